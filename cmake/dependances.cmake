@@ -1,0 +1,42 @@
+# Third-party code comes from Debian packages only. For the MinGW build the header-only
+# libraries are reached through a folder of symbolic links, never through /usr/include itself.
+add_library(vandrake_tierces INTERFACE)
+target_compile_definitions(vandrake_tierces INTERFACE FMT_HEADER_ONLY)
+
+if(WIN32)
+  set(VANDRAKE_ENTETES "${CMAKE_BINARY_DIR}/entetes-tierces")
+  file(MAKE_DIRECTORY "${VANDRAKE_ENTETES}")
+  foreach(dossier IN ITEMS nlohmann fmt)
+    if(NOT EXISTS "${VANDRAKE_ENTETES}/${dossier}")
+      file(CREATE_LINK "/usr/include/${dossier}" "${VANDRAKE_ENTETES}/${dossier}" SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(vandrake_tierces SYSTEM INTERFACE "${VANDRAKE_ENTETES}")
+
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+
+  # Every executable stands alone: no MinGW runtime DLL next to it.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+  set(VANDRAKE_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+  configure_file(cmake/wine-lanceur.sh.in "${CMAKE_BINARY_DIR}/wine-lanceur.sh" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-lanceur.sh")
+else()
+  find_package(nlohmann_json 3.10 REQUIRED)
+  find_package(fmt REQUIRED)
+  find_package(GTest REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  get_target_property(fmt_entetes fmt::fmt INTERFACE_INCLUDE_DIRECTORIES)
+  target_include_directories(vandrake_tierces SYSTEM INTERFACE ${fmt_entetes})
+  target_link_libraries(vandrake_tierces INTERFACE nlohmann_json::nlohmann_json)
+endif()
+
+include(GoogleTest)

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the Linux (sanitizers) and Windows (MinGW, under Wine) targets and runs every test.
+set -euo pipefail
+racine=$(cd "$(dirname "$0")/.." && pwd)
+cd "$racine"
+
+bash scripts/installer-dependances.sh
+
+cmake --preset linux-test
+cmake --build --preset linux-test
+ctest --preset linux-test
+
+cmake --preset windows
+cmake --build --preset windows
+prefixe="$racine/build/windows/wineprefix"
+arreter_wine() { WINEPREFIX="$prefixe" wineserver -k 2>/dev/null || true; }
+trap arreter_wine EXIT
+# The prefix is made (and the test COM server registered) before test discovery runs.
+cmake --build --preset windows --target prefixe-wine
+ctest --preset windows

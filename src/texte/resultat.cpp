@@ -1,0 +1,1 @@
+#include "texte/resultat.h"
