@@ -1,0 +1,47 @@
+#include "applog/logger.h"
+
+#include "json/json.h"
+#include "plateforme/chemins.h"
+#include "texte/format.h"
+
+namespace vandrake::applog {
+
+std::string nomDuLog(std::string_view cheminRequete, const plateforme::HeureLocale& h) {
+  const std::string nom = plateforme::nomDe(cheminRequete);
+  return fmt::format("{}_{:04}{:02}{:02}_{:02}{:02}{:02}.log", plateforme::sansExtension(nom),
+                     h.annee, h.mois, h.jour, h.heure, h.minute, h.seconde);
+}
+
+std::string ligneEtape(const plateforme::HeureLocale& h, std::string_view texte) {
+  return fmt::format("[{:02}:{:02}:{:02}.{:03}] {}\n", h.heure, h.minute, h.seconde, h.milliseconde,
+                     texte);
+}
+
+Resultat<Logger> Logger::New(std::string_view cheminRequete, std::string_view dossierLogs,
+                             Horloge horloge) {
+  if (Statut s = plateforme::creerDossiers(dossierLogs); !s) {
+    return s.entourer(
+        fmt::format("création du dossier de logs {}", texte::guillemets(dossierLogs)));
+  }
+  std::string path = plateforme::joindre(dossierLogs, nomDuLog(cheminRequete, horloge()));
+  auto fichier = plateforme::FichierEcriture::creer(path);
+  if (!fichier) {
+    return fichier.entourer(fmt::format("création du log {}", texte::guillemets(path)));
+  }
+  return Logger(std::move(*fichier), std::move(path), horloge);
+}
+
+void Logger::ecrireEtape(std::string_view texte) {
+  (void)fichier_.ecrire(ligneEtape(horloge_(), texte));
+}
+
+void Logger::Resultat(const model::Reponse& reponse) {
+  auto ligne = json::ecrire(reponse);
+  if (!ligne) {
+    Etape("erreur de sérialisation du résultat: {}", ligne.faute().texte());
+    return;
+  }
+  (void)fichier_.ecrire(fmt::format("[RESULTAT] {}\n", *ligne));
+}
+
+} // namespace vandrake::applog

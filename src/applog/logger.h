@@ -1,0 +1,53 @@
+// The step log of one request: step lines stamped with the local time, then the result line.
+// Each line reaches the file in one write, as soon as it is made.
+#pragma once
+
+#include <fmt/format.h>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "model/reponse.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+#include "texte/resultat.h"
+
+namespace vandrake::applog {
+
+using Horloge = plateforme::HeureLocale (*)();
+
+// "<request name without extension>_YYYYMMDD_HHMMSS.log".
+std::string nomDuLog(std::string_view cheminRequete, const plateforme::HeureLocale& creation);
+
+// "[HH:MM:SS.mmm] texte\n".
+std::string ligneEtape(const plateforme::HeureLocale& heure, std::string_view texte);
+
+class Logger {
+public:
+  // Creates `dossierLogs` if needed and a new log in it, emptying a log of the same name.
+  static vandrake::Resultat<Logger> New(std::string_view cheminRequete,
+                                        std::string_view dossierLogs,
+                                        Horloge horloge = plateforme::heureLocale);
+
+  template <typename... Args> void Etape(fmt::format_string<Args...> format, Args&&... args) {
+    ecrireEtape(fmt::format(format, std::forward<Args>(args)...));
+  }
+
+  // "[RESULTAT] <compact JSON>\n"; a step line instead when the response cannot be serialised.
+  void Resultat(const model::Reponse& reponse);
+
+  void Close() { fichier_.fermer(); }
+  const std::string& Path() const { return path_; }
+
+private:
+  Logger(plateforme::FichierEcriture fichier, std::string path, Horloge horloge)
+      : fichier_(std::move(fichier)), path_(std::move(path)), horloge_(horloge) {}
+
+  void ecrireEtape(std::string_view texte);
+
+  plateforme::FichierEcriture fichier_;
+  std::string path_;
+  Horloge horloge_;
+};
+
+} // namespace vandrake::applog

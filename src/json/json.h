@@ -1,0 +1,381 @@
+// Records bound to JSON by one field list, read with the program's matching rules and written
+// in its exact output form.
+//
+// A record is a plain struct plus its field list, declared once:
+//
+//   template <> struct vandrake::json::Champs<Erreur> {
+//     static constexpr auto liste = std::tuple{
+//         champ("code", &Erreur::code),
+//         champ("message", &Erreur::message, omisSiVide),
+//     };
+//   };
+//
+// Supported members: bool, std::string, integers, double, Brut, Valeur, std::optional, std::vector
+// and std::map<std::string, T> of supported types, and records.
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "json/valeur.h"
+#include "texte/resultat.h"
+
+namespace vandrake::json {
+
+// Whether a field is written when its value is empty (empty text or list, zero, false, absent).
+enum Option { toujours, omisSiVide };
+
+template <typename S, typename M> struct Champ {
+  std::string_view cle;
+  M S::*membre;
+  bool omis;
+};
+
+template <typename S, typename M>
+constexpr Champ<S, M> champ(std::string_view cle, M S::*membre, Option option = toujours) {
+  return {cle, membre, option == omisSiVide};
+}
+
+// Specialised for every record with `static constexpr auto liste = std::tuple{champ(...), ...}`.
+template <typename T> struct Champs;
+
+template <typename T>
+concept Enregistrement = requires {
+  Champs<T>::liste;
+};
+
+// The raw JSON text of a value, read now and decoded later. Empty when the key was absent;
+// "null" when its value was null.
+class Brut {
+public:
+  Brut() = default;
+  // `texte` must be one JSON value in compact form.
+  explicit Brut(std::string texte) : texte_(std::move(texte)) {}
+
+  bool absent() const { return texte_.empty(); }
+  const std::string& texte() const { return texte_; }
+
+private:
+  std::string texte_;
+};
+
+// Maps of free fields: any JSON values, or texts only.
+using ChampsLibres = std::map<std::string, Libre>;
+using TextesLibres = std::map<std::string, std::string>;
+
+// Parses one JSON document. A leading byte-order mark is refused.
+Resultat<Valeur> analyser(std::string_view texte);
+
+// The compact JSON form of a parsed value.
+std::string ecrireValeur(const Valeur& valeur);
+
+namespace detail {
+
+Faute typeInattendu(const Valeur& source, std::string_view chemin, std::string_view typeCible);
+// The same for a numeric field, naming the number read.
+Faute nombreInattendu(const Valeur& source, std::string_view chemin, std::string_view typeCible);
+std::string cheminChamp(std::string_view parent, std::string_view cle);
+// Index of the field that the key names: exact match first, then without regard to case.
+std::size_t trouverCle(const std::string_view* cles, std::size_t nombre, std::string_view cle);
+void ecrireTexte(std::string& sortie, std::string_view texte);
+Statut ecrireFlottant(std::string& sortie, double valeur);
+
+template <typename T> struct EstVecteur : std::false_type {};
+template <typename T> struct EstVecteur<std::vector<T>> : std::true_type {};
+template <typename T> struct EstTable : std::false_type {};
+template <typename T> struct EstTable<std::map<std::string, T>> : std::true_type {};
+template <typename T> struct EstOptionnel : std::false_type {};
+template <typename T> struct EstOptionnel<std::optional<T>> : std::true_type {};
+
+template <typename T>
+concept Entier = std::integral<T> && !std::same_as<T, bool>;
+
+template <typename T> constexpr std::string_view nomType() {
+  if constexpr (std::same_as<T, bool>) {
+    return "booléen";
+  } else if constexpr (std::same_as<T, std::string>) {
+    return "texte";
+  } else if constexpr (std::same_as<T, std::int32_t>) {
+    return "entier 32 bits";
+  } else if constexpr (std::same_as<T, std::int64_t>) {
+    return "entier 64 bits";
+  } else if constexpr (Entier<T>) {
+    return "entier";
+  } else if constexpr (std::floating_point<T>) {
+    return "nombre";
+  } else if constexpr (EstVecteur<T>::value) {
+    return "liste";
+  } else {
+    return "objet";
+  }
+}
+
+template <typename T> constexpr auto clesDe() {
+  return std::apply(
+      [](const auto&... champs) {
+        return std::array<std::string_view, sizeof...(champs)>{champs.cle...};
+      },
+      Champs<T>::liste);
+}
+
+// Calls `f` with the field of index `indice`.
+template <typename T, typename F> void visiterChamp(std::size_t indice, F&& f) {
+  std::apply(
+      [&](const auto&... champs) {
+        std::size_t i = 0;
+        ((i++ == indice ? f(champs) : void()), ...);
+      },
+      Champs<T>::liste);
+}
+
+// ---- Reading ----
+
+template <typename T> Statut lireDans(const Valeur& source, T& cible, std::string_view chemin);
+
+// What a JSON null does: empties lists, maps and optional values, leaves the others unchanged.
+template <typename T> void appliquerNul(T& cible) {
+  if constexpr (EstVecteur<T>::value || EstTable<T>::value) {
+    cible.clear();
+  } else if constexpr (EstOptionnel<T>::value) {
+    cible.reset();
+  } else if constexpr (std::same_as<T, Valeur>) {
+    cible = Valeur{};
+  } else if constexpr (std::same_as<T, Brut>) {
+    cible = Brut("null");
+  }
+}
+
+template <Entier T> Statut lireEntier(const Valeur& source, T& cible, std::string_view chemin) {
+  const std::string& litteral = source.texte;
+  if (source.sorte != Valeur::Sorte::nombre || litteral.find_first_of(".eE") != std::string::npos) {
+    return nombreInattendu(source, chemin, nomType<T>());
+  }
+  T valeur{};
+  auto [fin, erreur] = std::from_chars(litteral.data(), litteral.data() + litteral.size(), valeur);
+  if (erreur != std::errc() || fin != litteral.data() + litteral.size()) {
+    return nombreInattendu(source, chemin, nomType<T>());
+  }
+  cible = valeur;
+  return {};
+}
+
+Statut lireFlottant(const Valeur& source, double& cible, std::string_view chemin);
+
+template <Enregistrement T>
+Statut lireEnregistrement(const Valeur& source, T& cible, std::string_view chemin) {
+  if (source.sorte != Valeur::Sorte::objet) {
+    return typeInattendu(source, chemin, "objet");
+  }
+  static constexpr auto cles = clesDe<T>();
+  Statut statut;
+  for (const Membre& membre : source.membres) {
+    std::size_t indice = trouverCle(cles.data(), cles.size(), membre.cle);
+    visiterChamp<T>(indice, [&](const auto& champ) {
+      statut = lireDans(membre.valeur, cible.*champ.membre, cheminChamp(chemin, champ.cle));
+    });
+    if (!statut) {
+      return statut;
+    }
+  }
+  return statut;
+}
+
+template <typename T> Statut lireDans(const Valeur& source, T& cible, std::string_view chemin) {
+  using Sorte = Valeur::Sorte;
+  if (source.estNul()) {
+    appliquerNul(cible);
+    return {};
+  }
+  if constexpr (std::same_as<T, Valeur>) {
+    cible = source;
+  } else if constexpr (std::same_as<T, Brut>) {
+    cible = Brut(ecrireValeur(source));
+  } else if constexpr (std::same_as<T, bool>) {
+    if (source.sorte != Sorte::booleen) {
+      return typeInattendu(source, chemin, nomType<T>());
+    }
+    cible = source.booleen;
+  } else if constexpr (std::same_as<T, std::string>) {
+    if (source.sorte != Sorte::texte) {
+      return typeInattendu(source, chemin, nomType<T>());
+    }
+    cible = source.texte;
+  } else if constexpr (Entier<T>) {
+    return lireEntier(source, cible, chemin);
+  } else if constexpr (std::same_as<T, double>) {
+    return lireFlottant(source, cible, chemin);
+  } else if constexpr (EstOptionnel<T>::value) {
+    if (!cible) {
+      cible.emplace();
+    }
+    return lireDans(source, *cible, chemin);
+  } else if constexpr (EstVecteur<T>::value) {
+    if (source.sorte != Sorte::liste) {
+      return typeInattendu(source, chemin, nomType<T>());
+    }
+    cible.clear();
+    cible.resize(source.elements.size());
+    for (std::size_t i = 0; i < source.elements.size(); ++i) {
+      if (Statut statut = lireDans(source.elements[i], cible[i], chemin); !statut) {
+        return statut;
+      }
+    }
+  } else if constexpr (EstTable<T>::value) {
+    if (source.sorte != Sorte::objet) {
+      return typeInattendu(source, chemin, nomType<T>());
+    }
+    for (const Membre& membre : source.membres) {
+      typename T::mapped_type valeur{};
+      if (Statut statut = lireDans(membre.valeur, valeur, cheminChamp(chemin, membre.cle));
+          !statut) {
+        return statut;
+      }
+      cible.insert_or_assign(membre.cle, std::move(valeur));
+    }
+  } else {
+    static_assert(Enregistrement<T>, "type sans correspondance JSON");
+    return lireEnregistrement(source, cible, chemin);
+  }
+  return {};
+}
+
+// ---- Writing ----
+
+template <typename T> bool estVide(const T& valeur) {
+  if constexpr (std::same_as<T, bool>) {
+    return !valeur;
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    return valeur == 0;
+  } else if constexpr (EstOptionnel<T>::value) {
+    return !valeur.has_value();
+  } else if constexpr (std::same_as<T, Brut>) {
+    return valeur.absent();
+  } else if constexpr (std::same_as<T, Valeur>) {
+    return valeur.estNul();
+  } else if constexpr (Enregistrement<T>) {
+    return false;
+  } else {
+    return valeur.empty();
+  }
+}
+
+template <typename T> Statut ecrireDans(std::string& sortie, const T& valeur);
+
+template <Enregistrement T> Statut ecrireEnregistrement(std::string& sortie, const T& valeur) {
+  sortie += '{';
+  bool premier = true;
+  Statut statut;
+  std::apply(
+      [&](const auto&... champs) {
+        auto ecrireChamp = [&](const auto& champ) {
+          const auto& membre = valeur.*champ.membre;
+          if (!statut || (champ.omis && estVide(membre))) {
+            return;
+          }
+          if (!premier) {
+            sortie += ',';
+          }
+          premier = false;
+          ecrireTexte(sortie, champ.cle);
+          sortie += ':';
+          statut = ecrireDans(sortie, membre);
+        };
+        (ecrireChamp(champs), ...);
+      },
+      Champs<T>::liste);
+  sortie += '}';
+  return statut;
+}
+
+template <typename T> Statut ecrireDans(std::string& sortie, const T& valeur) {
+  if constexpr (std::same_as<T, Valeur>) {
+    sortie += ecrireValeur(valeur);
+  } else if constexpr (std::same_as<T, Brut>) {
+    sortie += valeur.absent() ? std::string_view("null") : std::string_view(valeur.texte());
+  } else if constexpr (std::same_as<T, bool>) {
+    sortie += valeur ? "true" : "false";
+  } else if constexpr (std::same_as<T, std::string>) {
+    ecrireTexte(sortie, valeur);
+  } else if constexpr (Entier<T>) {
+    std::array<char, 24> tampon;
+    auto fin = std::to_chars(tampon.data(), tampon.data() + tampon.size(), valeur).ptr;
+    sortie.append(tampon.data(), fin);
+  } else if constexpr (std::same_as<T, double>) {
+    return ecrireFlottant(sortie, valeur);
+  } else if constexpr (EstOptionnel<T>::value) {
+    if (!valeur) {
+      sortie += "null";
+      return {};
+    }
+    return ecrireDans(sortie, *valeur);
+  } else if constexpr (EstVecteur<T>::value) {
+    sortie += '[';
+    for (std::size_t i = 0; i < valeur.size(); ++i) {
+      if (i > 0) {
+        sortie += ',';
+      }
+      if (Statut statut = ecrireDans(sortie, valeur[i]); !statut) {
+        return statut;
+      }
+    }
+    sortie += ']';
+  } else if constexpr (EstTable<T>::value) {
+    // std::map orders its keys by byte value.
+    sortie += '{';
+    bool premier = true;
+    for (const auto& [cle, element] : valeur) {
+      if (!premier) {
+        sortie += ',';
+      }
+      premier = false;
+      ecrireTexte(sortie, cle);
+      sortie += ':';
+      if (Statut statut = ecrireDans(sortie, element); !statut) {
+        return statut;
+      }
+    }
+    sortie += '}';
+  } else {
+    static_assert(Enregistrement<T>, "type sans correspondance JSON");
+    return ecrireEnregistrement(sortie, valeur);
+  }
+  return {};
+}
+
+} // namespace detail
+
+// Binds an already parsed value into `cible`.
+template <typename T> Statut lireValeur(const Valeur& source, T& cible) {
+  return detail::lireDans(source, cible, "");
+}
+
+// Reads one whole JSON document into `cible`; a null document leaves it unchanged.
+template <typename T> Statut lire(std::string_view texte, T& cible) {
+  Resultat<Valeur> valeur = analyser(texte);
+  if (!valeur) {
+    return valeur.faute();
+  }
+  return lireValeur(*valeur, cible);
+}
+
+// The compact JSON form of `valeur`; fails on a floating value that is not finite.
+template <typename T> Resultat<std::string> ecrire(const T& valeur) {
+  std::string sortie;
+  if (Statut statut = detail::ecrireDans(sortie, valeur); !statut) {
+    return statut.faute();
+  }
+  return sortie;
+}
+
+} // namespace vandrake::json

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "json/json.h"
+
+namespace vandrake::json {
+namespace {
+
+struct Ligne {
+  std::string compte;
+  double montant = 0;
+};
+
+struct Document {
+  std::string methode;
+  std::int32_t ligne = 0;
+  std::int64_t duree = 0;
+  bool actif = false;
+  std::vector<Ligne> lignes;
+  Brut data;
+  ChampsLibres libres;
+  TextesLibres textes;
+  std::optional<double> prix;
+};
+
+} // namespace
+
+template <> struct Champs<Ligne> {
+  static constexpr auto liste =
+      std::tuple{champ("compte", &Ligne::compte), champ("montant", &Ligne::montant)};
+};
+
+template <> struct Champs<Document> {
+  static constexpr auto liste = std::tuple{
+      champ("methode", &Document::methode), champ("ligne", &Document::ligne),
+      champ("duree", &Document::duree),     champ("actif", &Document::actif),
+      champ("lignes", &Document::lignes),   champ("data", &Document::data),
+      champ("libres", &Document::libres),   champ("textes", &Document::textes),
+      champ("prix", &Document::prix),
+  };
+};
+
+namespace {
+
+Document lireDocument(std::string_view texte) {
+  Document d;
+  Statut statut = lire(texte, d);
+  EXPECT_TRUE(statut.ok()) << texte << " : " << statut.faute().texte();
+  return d;
+}
+
+std::string echecDe(std::string_view texte) {
+  Document d;
+  Statut statut = lire(texte, d);
+  EXPECT_FALSE(statut.ok()) << texte;
+  return statut.ok() ? "" : statut.faute().texte();
+}
+
+TEST(Lecture, ClesExactesPuisSansCasse) {
+  EXPECT_EQ(lireDocument(R"({"methode":"a"})").methode, "a");
+  EXPECT_EQ(lireDocument(R"({"METHODE":"a"})").methode, "a");
+  EXPECT_EQ(lireDocument(R"({"Methode":"a","inconnue":[1,{}]})").methode, "a");
+  // The last occurrence wins, whatever its spelling.
+  EXPECT_EQ(lireDocument(R"({"methode":"a","METHODE":"b"})").methode, "b");
+  EXPECT_EQ(lireDocument(R"({"methode":"a","METHODE":"b","methode":"c"})").methode, "c");
+  EXPECT_EQ(lireDocument(" \r\n\t{\"methode\" : \"a\"} \n").methode, "a");
+  EXPECT_EQ(lireDocument("{\"methode\":\"caf\xE9\"}").methode, "caf\xEF\xBF\xBD");
+}
+
+TEST(Lecture, NullLaisseLesValeursParDefaut) {
+  const Document d = lireDocument(
+      R"({"methode":null,"ligne":null,"lignes":null,"libres":null,"prix":null,"actif":null})");
+  EXPECT_EQ(d.methode, "");
+  EXPECT_EQ(d.ligne, 0);
+  EXPECT_TRUE(d.lignes.empty());
+  EXPECT_FALSE(d.prix.has_value());
+  EXPECT_TRUE(lireDocument(R"({"lignes":[{"compte":"401"}],"lignes":null})").lignes.empty());
+  EXPECT_EQ(lireDocument("null").methode, "");
+}
+
+TEST(Lecture, DonneesAbsentesOuNulles) {
+  EXPECT_TRUE(lireDocument(R"({"methode":"m"})").data.absent());
+  const Document nul = lireDocument(R"({"data":null})");
+  EXPECT_FALSE(nul.data.absent());
+  EXPECT_EQ(nul.data.texte(), "null");
+  EXPECT_EQ(lireDocument(R"({"data": {"a" : [1, 2.50, 1e2], "b":"<é>", "a":true}})").data.texte(),
+            R"({"a":[1,2.50,1e2],"b":"\u003cé\u003e","a":true})");
+}
+
+TEST(Lecture, EnregistrementsImbriquesEtTables) {
+  const Document d = lireDocument(
+      R"({"lignes":[{"compte":"401","montant":12.5},{"COMPTE":"512","montant":-3}],)"
+      R"("libres":{"a":"x","b":2,"c":[1]},"textes":{"z":"1","a":"2"},"prix":0,"ligne":-2147483648,)"
+      R"("duree":9223372036854775807,"actif":true})");
+  ASSERT_EQ(d.lignes.size(), 2u);
+  EXPECT_EQ(d.lignes[1].compte, "512");
+  EXPECT_EQ(d.lignes[0].montant, 12.5);
+  EXPECT_EQ(d.libres.at("b").flottant(), 2.0);
+  EXPECT_EQ(d.libres.at("c").sorte, Valeur::Sorte::liste);
+  EXPECT_EQ(d.textes.at("a"), "2");
+  EXPECT_EQ(d.prix, 0.0);
+  EXPECT_EQ(d.ligne, -2147483648);
+  EXPECT_EQ(d.duree, 9223372036854775807);
+  EXPECT_TRUE(d.actif);
+}
+
+TEST(Lecture, TypesInattendus) {
+  const std::pair<std::string_view, std::string_view> cas[] = {
+      {R"({"methode":12})",
+       R"(json: impossible de lire un nombre dans le champ "methode" de type texte)"},
+      {R"({"ligne":1.0})",
+       R"(json: impossible de lire le nombre 1.0 dans le champ "ligne" de type entier 32 bits)"},
+      {R"({"ligne":1e2})",
+       R"(json: impossible de lire le nombre 1e2 dans le champ "ligne" de type entier 32 bits)"},
+      {R"({"ligne":2147483648})",
+       R"(json: impossible de lire le nombre 2147483648 dans le champ "ligne" de type entier 32 bits)"},
+      {R"({"duree":9223372036854775808})",
+       R"(json: impossible de lire le nombre 9223372036854775808 dans le champ "duree" de type entier 64 bits)"},
+      {R"({"actif":"oui"})",
+       R"(json: impossible de lire un texte dans le champ "actif" de type booléen)"},
+      {R"({"lignes":{}})",
+       R"(json: impossible de lire un objet dans le champ "lignes" de type liste)"},
+      {R"({"lignes":[{"montant":"1"}]})",
+       R"(json: impossible de lire un texte dans le champ "lignes.montant" de type nombre)"},
+      {R"({"textes":{"k":1}})",
+       R"(json: impossible de lire un nombre dans le champ "textes.k" de type texte)"},
+      {R"({"prix":"1"})",
+       R"(json: impossible de lire un texte dans le champ "prix" de type nombre)"},
+      {R"([{"methode":"a"}])", "json: impossible de lire une liste dans une valeur de type objet"},
+  };
+  for (const auto& [texte, attendu] : cas) {
+    EXPECT_EQ(echecDe(texte), attendu);
+  }
+}
+
+TEST(Lecture, TextesQuiNeSontPasDuJson) {
+  EXPECT_EQ(echecDe("\xEF\xBB\xBF{}"), "json: marque d'ordre des octets en tête du texte");
+  for (std::string_view texte : {"", "{\"methode\":\"a\"", "{\"methode\":\"a\"} x", "{'a':1}",
+                                 "{\"a\":1,}", "/* c */ {}", "{\"prix\":1e400}"}) {
+    EXPECT_TRUE(echecDe(texte).starts_with("json: syntaxe invalide à l'octet ")) << texte;
+  }
+  EXPECT_EQ(echecDe(std::string(1001, '[') + std::string(1001, ']')),
+            "json: imbrication de plus de 1000 niveaux");
+  Valeur profonde;
+  EXPECT_TRUE(lire(std::string(1000, '[') + std::string(1000, ']'), profonde).ok());
+  EXPECT_EQ(echecDe("{\"methode\":\"a\""),
+            "json: syntaxe invalide à l'octet 15: syntax error while parsing object - unexpected "
+            "end of input; expected '}'");
+}
+
+} // namespace
+} // namespace vandrake::json

@@ -1,0 +1,124 @@
+#include <algorithm>
+#include <array>
+
+#include "json/json.h"
+#include "pending/pending.h"
+#include "plateforme/chemins.h"
+#include "plateforme/fichiers.h"
+#include "secrets/secrets.h"
+#include "texte/casse.h"
+
+namespace vandrake::pending {
+
+namespace {
+
+using plateforme::Entree;
+using plateforme::joindre;
+
+bool extensionEst(std::string_view nom, std::string_view extension) {
+  return texte::egauxSansCasse(plateforme::extensionDe(nom), extension);
+}
+
+// Files of the "om" folder that are not requests.
+bool estReserve(std::string_view nom) {
+  constexpr std::array<std::string_view, 4> reserves = {"ebp.json", "spc.json", "connecteur.json",
+                                                        "conso.json"};
+  return std::ranges::any_of(reserves,
+                             [&](std::string_view r) { return texte::egauxSansCasse(nom, r); });
+}
+
+void ajouterRequetes(const std::string& om, std::vector<std::string>& requetes) {
+  auto entrees = plateforme::listerDossier(om);
+  if (!entrees) {
+    return;
+  }
+  for (const Entree& e : *entrees) {
+    if (!e.estDossier && extensionEst(e.nom, ".json") && !estReserve(e.nom)) {
+      requetes.push_back(joindre(om, e.nom));
+    }
+  }
+}
+
+} // namespace
+
+Resultat<std::vector<std::string>> Balayer(std::string_view racine) {
+  auto societes = plateforme::listerDossierSiPresent(racine);
+  if (!societes) {
+    return societes.entourer(fmt::format("lecture {}", racine));
+  }
+  std::vector<std::string> requetes;
+  if (!*societes) {
+    return requetes;
+  }
+  for (const Entree& societe : **societes) {
+    if (societe.estDossier) {
+      ajouterRequetes(joindre(joindre(racine, societe.nom), "om"), requetes);
+    }
+  }
+  return requetes;
+}
+
+Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {
+  auto entrees = plateforme::listerDossier(dossierRequetes);
+  if (!entrees) {
+    return entrees.entourer(fmt::format("lecture {}", dossierRequetes));
+  }
+  std::string gcm;
+  for (const Entree& e : *entrees) {
+    if (e.estDossier) {
+      continue;
+    }
+    if (extensionEst(e.nom, ".mae")) {
+      return DossierSage{"mae", joindre(dossierRequetes, e.nom)};
+    }
+    if (extensionEst(e.nom, ".gcm")) {
+      gcm = joindre(dossierRequetes, e.nom);
+    }
+  }
+  if (gcm.empty()) {
+    return faute("aucun fichier dossier (.mae/.gcm) trouvé dans {}", dossierRequetes);
+  }
+  return DossierSage{"mae", std::move(gcm)};
+}
+
+LectureMetaSPC lireMetaSPC(std::string_view dossierRequetes) {
+  LectureMetaSPC lecture;
+  auto texte = plateforme::lireFichier(joindre(dossierRequetes, "spc.json"));
+  if (!texte || !json::lire(*texte, lecture.meta)) {
+    return lecture;
+  }
+  const model::metaSPC& m = lecture.meta;
+  lecture.utilisable = !m.serveurSQL.empty() && !m.baseSQL.empty() && !m.companyName.empty();
+  return lecture;
+}
+
+Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes) {
+  const std::string fichierSecrets =
+      joindre(joindre(plateforme::dossierDe(dossierRequetes), "chat"), "secrets.dat");
+  auto identifiants = secrets::Charger(fichierSecrets);
+  if (!identifiants) {
+    return faute(
+        "identifiants Sage introuvables (configurez-les via zerkachat, bouton Paramètres) : {}",
+        identifiants.faute().texte());
+  }
+  model::Connexion connexion;
+  if (const LectureMetaSPC spc = lireMetaSPC(dossierRequetes); spc.utilisable) {
+    connexion.mode = "server";
+    connexion.serveur = spc.meta.serveurSQL;
+    connexion.baseCompta = spc.meta.baseSQL;
+    connexion.baseGescom = spc.meta.baseSQL;
+    connexion.companyName = spc.meta.companyName;
+  } else {
+    auto dossier = TrouverDossier(dossierRequetes);
+    if (!dossier) {
+      return dossier.faute();
+    }
+    connexion.mode = std::move(dossier->mode);
+    connexion.mae = std::move(dossier->chemin);
+  }
+  connexion.login = std::move(identifiants->login);
+  connexion.motDePasse = std::move(identifiants->motDePasse);
+  return connexion;
+}
+
+} // namespace vandrake::pending

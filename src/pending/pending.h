@@ -1,0 +1,51 @@
+// Company folders: the pending request files, the connection of the folder that holds a request,
+// and the archive folders of handled files.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/connexion.h"
+#include "model/dossiers.h"
+#include "texte/resultat.h"
+
+namespace vandrake::pending {
+
+// Every pending request file under `racine`: companies in name order, and within a company the
+// ".json" files of its "om" folder in name order. A missing root gives an empty list.
+Resultat<std::vector<std::string>> Balayer(std::string_view racine);
+
+struct DossierSage {
+  std::string mode; // always "mae"
+  std::string chemin;
+};
+
+// The company file of a request folder: the first ".mae" in name order, else the last ".gcm".
+Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes);
+
+struct LectureMetaSPC {
+  model::metaSPC meta;
+  bool utilisable = false; // read, decoded and all three fields filled
+};
+
+// The "spc.json" of a request folder; never a failure.
+LectureMetaSPC lireMetaSPC(std::string_view dossierRequetes);
+
+// The complete connection for the requests of a folder: credentials from "chat/secrets.dat" in
+// its parent, then the server described by a usable "spc.json", or else the company file.
+Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes);
+
+// Moves a request file into "archives" beside it.
+Statut Archiver(std::string_view fichier);
+
+// Moves a request file into "archives_erreurs" beside it.
+Statut ArchiverEnErreur(std::string_view fichier);
+
+// Moves a log from …/logs/x.log to …/logs_erreurs/x.log.
+Statut DeplacerLogEnErreur(std::string_view log);
+
+// Moves a file into `dossier` under the same name, creating the folder and replacing a file there.
+Statut deplacerVers(std::string_view fichier, std::string_view dossier);
+
+} // namespace vandrake::pending

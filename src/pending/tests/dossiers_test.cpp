@@ -1,0 +1,170 @@
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "pending/pending.h"
+#include "plateforme/chemins.h"
+#include "plateforme/tests/essai.h"
+#include "secrets/secrets.h"
+
+namespace vandrake::pending {
+namespace {
+
+using essai::DossierTemporaire;
+using plateforme::joindre;
+
+constexpr std::string_view messageIdentifiants =
+    "identifiants Sage introuvables (configurez-les via zerkachat, bouton Paramètres) : ";
+
+void enregistrerIdentifiants(const DossierTemporaire& t, std::string_view societe) {
+  const Statut s =
+      secrets::Enregistrer(t / fmt::format("{}/chat/secrets.dat", societe), {"Gérant", "mdp"});
+  ASSERT_TRUE(s.ok()) << s.faute().texte();
+}
+
+TEST(Balayer, SocietesPuisRequetesParOrdreDesOctets) {
+  DossierTemporaire t;
+  for (std::string_view f :
+       {"A/om/a.JSON", "A/om/B.json", "A/om/SPC.JSON", "A/om/Conso.json", "A/om/EBP.json",
+        "A/om/connecteur.json", "A/om/notes.txt", "A/om/commande", "A/om/archives/vieux.json",
+        "A/chat/secrets.json", "Société Générale/om/commande-é.json", "C/om/z.json",
+        "orphelin.json"}) {
+    t.fichier(fmt::format("dossiers/{}", f));
+  }
+  t.dossier("dossiers/A/om/x.json");
+  t.dossier("dossiers/B");
+
+  auto requetes = Balayer(t / "dossiers");
+  ASSERT_TRUE(requetes.ok()) << requetes.faute().texte();
+  const std::vector<std::string> attendu = {t / "dossiers/A/om/B.json", t / "dossiers/A/om/a.JSON",
+                                            t / "dossiers/C/om/z.json",
+                                            t / "dossiers/Société Générale/om/commande-é.json"};
+  EXPECT_EQ(*requetes, attendu);
+}
+
+TEST(Balayer, RacineAbsenteVideRacineIllisibleEnEchec) {
+  DossierTemporaire t;
+  auto absente = Balayer(t / "dossiers");
+  ASSERT_TRUE(absente.ok()) << absente.faute().texte();
+  EXPECT_TRUE(absente->empty());
+
+  const std::string fichier = t.fichier("dossiers.txt");
+  auto illisible = Balayer(fichier);
+  ASSERT_FALSE(illisible.ok());
+  EXPECT_TRUE(illisible.faute().texte().starts_with(fmt::format("lecture {}: ", fichier)));
+}
+
+TEST(TrouverDossier, MaePrefereSinonDernierGcm) {
+  struct Cas {
+    std::vector<std::string_view> fichiers;
+    std::string_view attendu;
+  };
+  for (const Cas& c : {
+           Cas{{"b.mae", "a.gcm", "c.gcm", "d.mae"}, "b.mae"},
+           Cas{{"a.gcm", "c.gcm"}, "c.gcm"},
+           Cas{{"a.gcm", "C.GCM"}, "a.gcm"},
+           Cas{{"z.gcm", "Y.MAE"}, "Y.MAE"},
+       }) {
+    DossierTemporaire t;
+    for (std::string_view f : c.fichiers) {
+      t.fichier(fmt::format("om/{}", f));
+    }
+    t.dossier("om/a.mae");
+    auto dossier = TrouverDossier(t / "om");
+    ASSERT_TRUE(dossier.ok()) << dossier.faute().texte();
+    EXPECT_EQ(dossier->mode, "mae");
+    EXPECT_EQ(dossier->chemin, t / fmt::format("om/{}", c.attendu));
+  }
+}
+
+TEST(TrouverDossier, EchecsSansFichierOuSansDossier) {
+  DossierTemporaire t;
+  const std::string om = t.dossier("om");
+  t.fichier("om/spc.json");
+  auto aucun = TrouverDossier(om);
+  ASSERT_FALSE(aucun.ok());
+  EXPECT_EQ(aucun.faute().texte(),
+            fmt::format("aucun fichier dossier (.mae/.gcm) trouvé dans {}", om));
+
+  auto absent = TrouverDossier(t / "absent");
+  ASSERT_FALSE(absent.ok());
+  EXPECT_TRUE(absent.faute().texte().starts_with(fmt::format("lecture {}: ", t / "absent")));
+}
+
+TEST(ResoudreConnexion, SpcUtilisableGagneSurLeFichierDossier) {
+  DossierTemporaire t;
+  enregistrerIdentifiants(t, "soc");
+  t.fichier("soc/om/BIJOU.mae");
+  t.fichier("soc/om/spc.json",
+            R"({"companyName":"Bijou","SERVEURSQL":"srv\\sage","baseSQL":"BIJOU","x":1})");
+
+  auto connexion = ResoudreConnexion(t / "soc/om");
+  ASSERT_TRUE(connexion.ok()) << connexion.faute().texte();
+  model::Connexion attendu;
+  attendu.mode = "server";
+  attendu.serveur = "srv\\sage";
+  attendu.baseCompta = attendu.baseGescom = "BIJOU";
+  attendu.companyName = "Bijou";
+  attendu.login = "Gérant";
+  attendu.motDePasse = "mdp";
+  EXPECT_EQ(*connexion, attendu);
+}
+
+TEST(ResoudreConnexion, SpcInutilisableDonneLeFichierDossier) {
+  for (std::string_view spc : {R"({"serveurSQL":"srv","baseSQL":"B"})", "pas du json",
+                               R"({"companyName":"C","serveurSQL":"srv","baseSQL":""})"}) {
+    DossierTemporaire t;
+    enregistrerIdentifiants(t, "soc");
+    t.fichier("soc/om/BIJOU.gcm");
+    t.fichier("soc/om/spc.json", spc);
+    EXPECT_FALSE(lireMetaSPC(t / "soc/om").utilisable) << spc;
+
+    auto connexion = ResoudreConnexion(t / "soc/om");
+    ASSERT_TRUE(connexion.ok()) << connexion.faute().texte();
+    EXPECT_EQ(connexion->mode, "mae");
+    EXPECT_EQ(connexion->mae, t / "soc/om/BIJOU.gcm");
+    EXPECT_EQ(connexion->serveur, "");
+    EXPECT_EQ(connexion->companyName, "");
+    EXPECT_EQ(connexion->login, "Gérant");
+  }
+}
+
+TEST(ResoudreConnexion, IdentifiantsLusAvantTout) {
+  DossierTemporaire t;
+  t.fichier("soc/om/BIJOU.mae");
+  t.fichier("soc/om/spc.json", R"({"companyName":"B","serveurSQL":"s","baseSQL":"b"})");
+  auto sansIdentifiants = ResoudreConnexion(t / "soc/om");
+  ASSERT_FALSE(sansIdentifiants.ok());
+  EXPECT_TRUE(sansIdentifiants.faute().texte().starts_with(
+      fmt::format("{}lecture {}: ", messageIdentifiants, t / "soc/chat/secrets.dat")))
+      << sansIdentifiants.faute().texte();
+
+  enregistrerIdentifiants(t, "autre");
+  auto sansDossier = ResoudreConnexion(t.dossier("autre/om"));
+  ASSERT_FALSE(sansDossier.ok());
+  EXPECT_EQ(sansDossier.faute().texte(),
+            fmt::format("aucun fichier dossier (.mae/.gcm) trouvé dans {}", t / "autre/om"));
+}
+
+// The working folder stands for both the request folder and its parent.
+TEST(ResoudreConnexion, NomSeulResoluDansLeDossierDeTravail) {
+  DossierTemporaire t;
+  enregistrerIdentifiants(t, ".");
+  t.fichier("BIJOU.mae");
+  t.fichier("commande.json", "{}");
+  const std::filesystem::path ancien = std::filesystem::current_path();
+  std::filesystem::current_path(
+      std::filesystem::path(std::u8string(t.chemin().begin(), t.chemin().end())));
+
+  const std::string dossier = plateforme::dossierDe("commande.json");
+  auto connexion = ResoudreConnexion(dossier);
+  const Statut archive = Archiver("commande.json");
+  std::filesystem::current_path(ancien);
+
+  ASSERT_TRUE(connexion.ok()) << connexion.faute().texte();
+  EXPECT_EQ(connexion->mae, joindre(".", "BIJOU.mae"));
+  ASSERT_TRUE(archive.ok()) << archive.faute().texte();
+  EXPECT_TRUE(plateforme::lireFichier(t / "archives/commande.json").ok());
+}
+
+} // namespace
+} // namespace vandrake::pending

@@ -1,0 +1,81 @@
+#include "plateforme/chemins.h"
+
+namespace vandrake::plateforme {
+
+namespace {
+
+#ifdef _WIN32
+constexpr char separateur = '\\';
+constexpr std::string_view separateurs = "\\/";
+
+// "C:" and the like; the rest of the path starts after it.
+std::size_t longueurVolume(std::string_view chemin) {
+  const bool lettre =
+      chemin.size() >= 2 && chemin[1] == ':' &&
+      ((chemin[0] >= 'A' && chemin[0] <= 'Z') || (chemin[0] >= 'a' && chemin[0] <= 'z'));
+  return lettre ? 2 : 0;
+}
+#else
+constexpr char separateur = '/';
+constexpr std::string_view separateurs = "/";
+
+std::size_t longueurVolume(std::string_view) {
+  return 0;
+}
+#endif
+
+bool estSeparateur(char c) {
+  return separateurs.find(c) != std::string_view::npos;
+}
+
+std::string_view sansSeparateursFinaux(std::string_view chemin) {
+  while (chemin.size() > 1 && estSeparateur(chemin.back())) {
+    chemin.remove_suffix(1);
+  }
+  return chemin;
+}
+
+} // namespace
+
+std::string dossierDe(std::string_view chemin) {
+  const std::size_t volume = longueurVolume(chemin);
+  std::string_view reste = chemin.substr(volume);
+  const std::size_t dernier = reste.find_last_of(separateurs);
+  if (dernier == std::string_view::npos) {
+    return std::string(chemin.substr(0, volume)) + ".";
+  }
+  reste = sansSeparateursFinaux(reste.substr(0, dernier + 1));
+  return std::string(chemin.substr(0, volume)) + std::string(reste);
+}
+
+std::string nomDe(std::string_view chemin) {
+  std::string_view reste = sansSeparateursFinaux(chemin.substr(longueurVolume(chemin)));
+  if (reste.size() == 1 && estSeparateur(reste[0])) {
+    return std::string(reste);
+  }
+  const std::size_t dernier = reste.find_last_of(separateurs);
+  if (dernier != std::string_view::npos) {
+    reste.remove_prefix(dernier + 1);
+  }
+  return reste.empty() ? std::string(".") : std::string(reste);
+}
+
+std::string joindre(std::string_view dossier, std::string_view nom) {
+  std::string chemin(dossier);
+  if (!chemin.empty() && !estSeparateur(chemin.back())) {
+    chemin += separateur;
+  }
+  chemin += nom;
+  return chemin;
+}
+
+std::string_view extensionDe(std::string_view nom) {
+  const std::size_t point = nom.rfind('.');
+  return point == std::string_view::npos ? std::string_view() : nom.substr(point);
+}
+
+std::string_view sansExtension(std::string_view nom) {
+  return nom.substr(0, nom.size() - extensionDe(nom).size());
+}
+
+} // namespace vandrake::plateforme

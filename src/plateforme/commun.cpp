@@ -1,0 +1,61 @@
+// The parts of files and process handling that every platform shares.
+#include "plateforme/chemins.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+
+namespace vandrake::plateforme {
+
+Resultat<std::optional<std::vector<Entree>>> listerDossierSiPresent(std::string_view chemin) {
+  return detail::lister(chemin, true);
+}
+
+Resultat<std::vector<Entree>> listerDossier(std::string_view chemin) {
+  auto liste = detail::lister(chemin, false);
+  if (!liste) {
+    return liste.faute();
+  }
+  return std::move(**liste);
+}
+
+FichierEcriture::FichierEcriture(FichierEcriture&& autre) noexcept
+    : poignee_(std::exchange(autre.poignee_, invalide)), chemin_(std::move(autre.chemin_)) {}
+
+FichierEcriture& FichierEcriture::operator=(FichierEcriture&& autre) noexcept {
+  if (this != &autre) {
+    fermer();
+    poignee_ = std::exchange(autre.poignee_, invalide);
+    chemin_ = std::move(autre.chemin_);
+  }
+  return *this;
+}
+
+FichierEcriture::~FichierEcriture() {
+  fermer();
+}
+
+Statut ecrireFichier(std::string_view chemin, std::string_view octets) {
+  auto fichier = FichierEcriture::creer(chemin);
+  if (!fichier) {
+    return fichier.faute();
+  }
+  return fichier->ecrire(octets);
+}
+
+Resultat<std::string> dossierExecutable() {
+  auto chemin = cheminExecutable();
+  if (!chemin) {
+    return chemin.faute();
+  }
+  return dossierDe(*chemin);
+}
+
+std::string lireToutEntree() {
+  std::string contenu;
+  char tampon[65536];
+  while (const std::size_t lus = lireEntree(tampon, sizeof tampon)) {
+    contenu.append(tampon, lus);
+  }
+  return contenu;
+}
+
+} // namespace vandrake::plateforme

@@ -1,0 +1,72 @@
+// Files and folders named by UTF-8 paths. Failure texts name the operation, the path and the
+// system's reason.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "texte/resultat.h"
+
+namespace vandrake::plateforme {
+
+struct Entree {
+  std::string nom;
+  bool estDossier = false;
+
+  friend bool operator==(const Entree&, const Entree&) = default;
+};
+
+namespace detail {
+// No list when the folder does not exist and `absentAdmis` is set.
+Resultat<std::optional<std::vector<Entree>>> lister(std::string_view chemin, bool absentAdmis);
+} // namespace detail
+
+// The entries of a folder ("." and ".." left out), in ascending byte order of their names.
+Resultat<std::vector<Entree>> listerDossier(std::string_view chemin);
+
+// Same, but a folder that does not exist gives no list instead of a failure.
+Resultat<std::optional<std::vector<Entree>>> listerDossierSiPresent(std::string_view chemin);
+
+// The whole content of a file.
+Resultat<std::string> lireFichier(std::string_view chemin);
+
+// Creates the folder and any missing parent; an existing folder is fine.
+Statut creerDossiers(std::string_view chemin);
+
+// Moves a file, replacing the target if it exists (on Windows across volumes too).
+Statut deplacerFichier(std::string_view source, std::string_view cible);
+
+// A file open for writing, closed when the object goes. Each `ecrire` is one system write of the
+// bytes as they are: nothing is buffered and line feeds are never translated.
+class FichierEcriture {
+public:
+  // Creates the file for reading and writing, emptying a file of that name.
+  static Resultat<FichierEcriture> creer(std::string_view chemin);
+
+  FichierEcriture(FichierEcriture&& autre) noexcept;
+  FichierEcriture& operator=(FichierEcriture&& autre) noexcept;
+  FichierEcriture(const FichierEcriture&) = delete;
+  FichierEcriture& operator=(const FichierEcriture&) = delete;
+  ~FichierEcriture();
+
+  Statut ecrire(std::string_view octets);
+  void fermer();
+  bool ouvert() const { return poignee_ != invalide; }
+
+private:
+  static constexpr std::intptr_t invalide = -1;
+
+  FichierEcriture(std::intptr_t poignee, std::string chemin)
+      : poignee_(poignee), chemin_(std::move(chemin)) {}
+
+  std::intptr_t poignee_ = invalide; // a descriptor or a HANDLE
+  std::string chemin_;
+};
+
+// Writes a whole file at once, creating or emptying it.
+Statut ecrireFichier(std::string_view chemin, std::string_view octets);
+
+} // namespace vandrake::plateforme

@@ -1,0 +1,252 @@
+// POSIX implementation of files, folders, process and clocks.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "plateforme/chemins.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+
+namespace vandrake::plateforme {
+
+namespace {
+
+Faute fauteSysteme(std::string_view operation, std::string_view chemin, int code = errno) {
+  return faute("{} {}: {}", operation, chemin, std::strerror(code));
+}
+
+bool estDossier(const char* chemin) {
+  struct stat info {};
+  return ::stat(chemin, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+struct FermeDossier {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
+bool entreeEstDossier(DIR* dossier, const dirent& entree) {
+  if (entree.d_type != DT_UNKNOWN) {
+    return entree.d_type == DT_DIR;
+  }
+  struct stat info {};
+  return ::fstatat(::dirfd(dossier), entree.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISDIR(info.st_mode);
+}
+
+Statut ecrireTout(int descripteur, std::string_view octets, std::string_view chemin) {
+  while (!octets.empty()) {
+    const ssize_t ecrits = ::write(descripteur, octets.data(), octets.size());
+    if (ecrits < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return fauteSysteme("écriture", chemin);
+    }
+    octets.remove_prefix(static_cast<std::size_t>(ecrits));
+  }
+  return {};
+}
+
+} // namespace
+
+Resultat<std::optional<std::vector<Entree>>> detail::lister(std::string_view chemin,
+                                                            bool absentAdmis) {
+  const std::string c(chemin);
+  std::unique_ptr<DIR, FermeDossier> dossier(::opendir(c.c_str()));
+  if (!dossier) {
+    if (errno == ENOENT && absentAdmis) {
+      return std::optional<std::vector<Entree>>();
+    }
+    return fauteSysteme("ouverture du dossier", chemin);
+  }
+  std::vector<Entree> entrees;
+  errno = 0;
+  while (const dirent* entree = ::readdir(dossier.get())) {
+    const std::string_view nom = entree->d_name;
+    if (nom != "." && nom != "..") {
+      entrees.push_back({std::string(nom), entreeEstDossier(dossier.get(), *entree)});
+    }
+    errno = 0;
+  }
+  if (errno != 0) {
+    return fauteSysteme("lecture du dossier", chemin);
+  }
+  std::ranges::sort(entrees, {}, &Entree::nom);
+  return std::optional(std::move(entrees));
+}
+
+Resultat<std::string> lireFichier(std::string_view chemin) {
+  const std::string c(chemin);
+  const int descripteur = ::open(c.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descripteur < 0) {
+    return fauteSysteme("ouverture", chemin);
+  }
+  std::string contenu;
+  char tampon[65536];
+  for (;;) {
+    const ssize_t lus = ::read(descripteur, tampon, sizeof tampon);
+    if (lus < 0 && errno == EINTR) {
+      continue;
+    }
+    if (lus < 0) {
+      const int code = errno;
+      ::close(descripteur);
+      return fauteSysteme("lecture", chemin, code);
+    }
+    if (lus == 0) {
+      break;
+    }
+    contenu.append(tampon, static_cast<std::size_t>(lus));
+  }
+  ::close(descripteur);
+  return contenu;
+}
+
+Statut creerDossiers(std::string_view chemin) {
+  const std::string c(chemin);
+  if (estDossier(c.c_str())) {
+    return {};
+  }
+  const std::string parent = dossierDe(chemin);
+  if (parent != chemin) {
+    if (Statut s = creerDossiers(parent); !s) {
+      return s;
+    }
+  }
+  if (::mkdir(c.c_str(), 0777) != 0 && !(errno == EEXIST && estDossier(c.c_str()))) {
+    return fauteSysteme("création du dossier", chemin);
+  }
+  return {};
+}
+
+Statut deplacerFichier(std::string_view source, std::string_view cible) {
+  const std::string s(source);
+  const std::string c(cible);
+  if (::rename(s.c_str(), c.c_str()) != 0) {
+    return faute("déplacement {} vers {}: {}", source, cible, std::strerror(errno));
+  }
+  return {};
+}
+
+Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {
+  const std::string c(chemin);
+  const int descripteur = ::open(c.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descripteur < 0) {
+    return fauteSysteme("création", chemin);
+  }
+  return FichierEcriture(descripteur, c);
+}
+
+Statut FichierEcriture::ecrire(std::string_view octets) {
+  if (!ouvert()) {
+    return faute("écriture {}: fichier fermé", chemin_);
+  }
+  return ecrireTout(static_cast<int>(poignee_), octets, chemin_);
+}
+
+void FichierEcriture::fermer() {
+  if (ouvert()) {
+    ::close(static_cast<int>(poignee_));
+    poignee_ = invalide;
+  }
+}
+
+std::vector<std::string> argumentsProgramme(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+Resultat<std::string> cheminExecutable() {
+  std::string chemin(256, '\0');
+  for (;;) {
+    const ssize_t longueur = ::readlink("/proc/self/exe", chemin.data(), chemin.size());
+    if (longueur < 0) {
+      return fauteSysteme("lecture du lien", "/proc/self/exe");
+    }
+    if (static_cast<std::size_t>(longueur) < chemin.size()) {
+      chemin.resize(static_cast<std::size_t>(longueur));
+      return chemin;
+    }
+    chemin.resize(chemin.size() * 2);
+  }
+}
+
+Resultat<int> executer(const std::vector<std::string>& arguments, const Redirections& flux) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const struct {
+    int descripteur;
+    const std::string& chemin;
+    int mode;
+  } redirections[] = {{STDIN_FILENO, flux.entree, O_RDONLY},
+                      {STDOUT_FILENO, flux.sortie, O_WRONLY | O_CREAT | O_TRUNC},
+                      {STDERR_FILENO, flux.erreur, O_WRONLY | O_CREAT | O_TRUNC}};
+  for (const auto& r : redirections) {
+    if (!r.chemin.empty()) {
+      posix_spawn_file_actions_addopen(&actions, r.descripteur, r.chemin.c_str(), r.mode, 0666);
+    }
+  }
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  pid_t processus = 0;
+  const int code = ::posix_spawn(&processus, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (code != 0) {
+    return fauteSysteme("lancement", arguments[0], code);
+  }
+  int etat = 0;
+  while (::waitpid(processus, &etat, 0) < 0) {
+    if (errno != EINTR) {
+      return fauteSysteme("attente", arguments[0]);
+    }
+  }
+  return WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
+}
+
+void fluxStandardBinaires() {}
+
+void ecrireSortie(std::string_view octets) {
+  (void)ecrireTout(STDOUT_FILENO, octets, "stdout");
+}
+
+void ecrireErreur(std::string_view octets) {
+  (void)ecrireTout(STDERR_FILENO, octets, "stderr");
+}
+
+std::size_t lireEntree(char* tampon, std::size_t taille) {
+  for (;;) {
+    const ssize_t lus = ::read(STDIN_FILENO, tampon, taille);
+    if (lus >= 0) {
+      return static_cast<std::size_t>(lus);
+    }
+    if (errno != EINTR) {
+      return 0;
+    }
+  }
+}
+
+HeureLocale heureLocale() {
+  timespec maintenant{};
+  ::clock_gettime(CLOCK_REALTIME, &maintenant);
+  std::tm t{};
+  ::localtime_r(&maintenant.tv_sec, &t);
+  return {t.tm_year + 1900,
+          t.tm_mon + 1,
+          t.tm_mday,
+          t.tm_hour,
+          t.tm_min,
+          t.tm_sec,
+          static_cast<int>(maintenant.tv_nsec / 1'000'000)};
+}
+
+} // namespace vandrake::plateforme

@@ -1,0 +1,18 @@
+// The system's data-protection service: bytes sealed for the current user. On Windows it is DPAPI;
+// elsewhere authenticated encryption under a per-user key kept in
+// ${XDG_CONFIG_HOME:-$HOME/.config}/vandrake/cle-secrets, created on first use.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "texte/resultat.h"
+
+namespace vandrake::plateforme {
+
+Resultat<std::string> proteger(std::string_view clair);
+
+// Fails when the bytes were not sealed by `proteger` for this user, or were altered.
+Resultat<std::string> deproteger(std::string_view protege);
+
+} // namespace vandrake::plateforme

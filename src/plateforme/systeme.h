@@ -1,0 +1,69 @@
+// The running process: its executable, its standard streams and its clocks.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "texte/resultat.h"
+
+namespace vandrake::plateforme {
+
+// The program's arguments in UTF-8, the program's own name first. On Windows they are read from
+// the wide command line, since `argv` there is in the ANSI code page.
+std::vector<std::string> argumentsProgramme(int argc, char** argv);
+
+Resultat<std::string> cheminExecutable();
+
+// The folder that holds the executable.
+Resultat<std::string> dossierExecutable();
+
+// Puts the standard streams in binary mode: no line-feed translation in either direction.
+void fluxStandardBinaires();
+
+// One unbuffered write of the bytes to standard output or standard error; failures are ignored.
+void ecrireSortie(std::string_view octets);
+void ecrireErreur(std::string_view octets);
+
+// Reads at most `taille` bytes from standard input; 0 at the end of the input or on failure.
+std::size_t lireEntree(char* tampon, std::size_t taille);
+
+// The whole standard input.
+std::string lireToutEntree();
+
+// Runs a program with its arguments (the program's path first) and waits for its end. Its standard
+// streams are the three files named; an empty name leaves that stream to the caller's. Returns the
+// exit status.
+struct Redirections {
+  std::string entree;
+  std::string sortie;
+  std::string erreur;
+};
+Resultat<int> executer(const std::vector<std::string>& arguments, const Redirections& flux);
+
+// Nanoseconds of a clock that never goes back; only differences are meaningful.
+inline std::int64_t instantMonotone() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Local calendar date and time of day.
+struct HeureLocale {
+  int annee = 0;
+  int mois = 0; // 1 to 12
+  int jour = 0; // 1 to 31
+  int heure = 0;
+  int minute = 0;
+  int seconde = 0;
+  int milliseconde = 0; // finer digits dropped
+
+  friend bool operator==(const HeureLocale&, const HeureLocale&) = default;
+};
+
+HeureLocale heureLocale();
+
+} // namespace vandrake::plateforme

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "plateforme/chemins.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/tests/essai.h"
+
+namespace vandrake::plateforme {
+
+void PrintTo(const Entree& e, std::ostream* sortie) {
+  *sortie << e.nom << (e.estDossier ? "/" : "");
+}
+
+namespace {
+
+using essai::contient;
+using essai::DossierTemporaire;
+
+TEST(Fichiers, ListeTrieeParOctetsAvecLesDossiers) {
+  DossierTemporaire t;
+  t.fichier("racine/a.json");
+  t.fichier("racine/B.json");
+  t.fichier("racine/commande-é.json");
+  t.dossier("racine/Société Générale");
+
+  auto liste = listerDossier(t / "racine");
+  ASSERT_TRUE(liste.ok()) << liste.faute().texte();
+  const std::vector<Entree> attendu = {
+      {"B.json", false}, {"Société Générale", true}, {"a.json", false}, {"commande-é.json", false}};
+  EXPECT_EQ(*liste, attendu);
+}
+
+TEST(Fichiers, DossierAbsentDistinctDesAutresEchecs) {
+  DossierTemporaire t;
+  const std::string fichier = t.fichier("f.txt");
+  const std::string absent = t / "absent";
+
+  auto presentOuNon = listerDossierSiPresent(absent);
+  ASSERT_TRUE(presentOuNon.ok()) << presentOuNon.faute().texte();
+  EXPECT_FALSE(presentOuNon->has_value());
+
+  auto vide = listerDossierSiPresent(t.dossier("vide"));
+  ASSERT_TRUE(vide.ok());
+  ASSERT_TRUE(vide->has_value());
+  EXPECT_TRUE((*vide)->empty());
+
+  for (auto resultat : {listerDossier(absent), listerDossier(fichier)}) {
+    ASSERT_FALSE(resultat.ok());
+    EXPECT_TRUE(contient(resultat.faute().texte(), "ouverture du dossier"));
+  }
+  EXPECT_TRUE(contient(listerDossier(absent).faute().texte(), absent));
+  EXPECT_FALSE(listerDossierSiPresent(fichier).ok());
+}
+
+TEST(Fichiers, EcritureBinaireSansTamponEtTroncature) {
+  DossierTemporaire t;
+  const std::string chemin = t / "journal é.log";
+  {
+    auto fichier = FichierEcriture::creer(chemin);
+    ASSERT_TRUE(fichier.ok()) << fichier.faute().texte();
+    ASSERT_TRUE(fichier->ecrire("un\n").ok());
+    auto lu = lireFichier(chemin);
+    ASSERT_TRUE(lu.ok()) << lu.faute().texte();
+    EXPECT_EQ(*lu, "un\n") << "each write reaches the file at once";
+    ASSERT_TRUE(fichier->ecrire(std::string_view("deux\r\n\0\xff", 8)).ok());
+  }
+  EXPECT_EQ(*lireFichier(chemin), std::string_view("un\ndeux\r\n\0\xff", 11));
+
+  auto encore = FichierEcriture::creer(chemin);
+  ASSERT_TRUE(encore.ok());
+  encore->fermer();
+  EXPECT_EQ(*lireFichier(chemin), "");
+  EXPECT_FALSE(encore->ecrire("x").ok());
+}
+
+TEST(Fichiers, LectureEtCreationEchouentEnNommantLeChemin) {
+  DossierTemporaire t;
+  const std::string absent = t / "absent/x.json";
+  auto lu = lireFichier(absent);
+  ASSERT_FALSE(lu.ok());
+  EXPECT_TRUE(contient(lu.faute().texte(), absent));
+
+  auto cree = FichierEcriture::creer(absent);
+  ASSERT_FALSE(cree.ok());
+  EXPECT_TRUE(contient(cree.faute().texte(), absent));
+}
+
+TEST(Fichiers, CreationDeDossiersAvecLesParents) {
+  DossierTemporaire t;
+  const std::string profond = t / "Société/om/archives";
+  ASSERT_TRUE(creerDossiers(profond).ok());
+  ASSERT_TRUE(creerDossiers(profond).ok()) << "an existing folder is fine";
+  EXPECT_TRUE(listerDossierSiPresent(profond)->has_value());
+
+  const std::string bloque = t.fichier("bloque");
+  const Statut s = creerDossiers(joindre(bloque, "sous"));
+  ASSERT_FALSE(s.ok());
+  EXPECT_TRUE(contient(s.faute().texte(), "création du dossier"));
+}
+
+TEST(Fichiers, DeplacementRemplaceLaCible) {
+  DossierTemporaire t;
+  const std::string source = t.fichier("om/commande-é.json", "nouveau");
+  const std::string cible = t.fichier("om/archives/commande-é.json", "ancien");
+
+  ASSERT_TRUE(deplacerFichier(source, cible).ok());
+  EXPECT_EQ(*lireFichier(cible), "nouveau");
+  EXPECT_FALSE(lireFichier(source).ok());
+
+  const Statut s = deplacerFichier(source, cible);
+  ASSERT_FALSE(s.ok());
+  EXPECT_TRUE(contient(s.faute().texte(), source));
+}
+
+} // namespace
+} // namespace vandrake::plateforme

@@ -1,0 +1,330 @@
+// Win32 implementation of files, folders, process and clocks, through the wide API only.
+#include <windows.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <io.h>
+#include <memory>
+#include <shellapi.h>
+#include <stdio.h>
+
+#include "plateforme/chemins.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+#include "plateforme/windows_interne.h"
+#include "texte/utf8.h"
+
+namespace vandrake::plateforme {
+
+namespace windows {
+
+std::wstring large(std::string_view utf8) {
+  const std::u16string u16 = texte::versUtf16(utf8);
+  return std::wstring(u16.begin(), u16.end());
+}
+
+std::string etroit(std::wstring_view utf16) {
+  return texte::depuisUtf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
+}
+
+std::string texteErreur(unsigned long code) {
+  wchar_t* tampon = nullptr;
+  const DWORD longueur = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&tampon), 0, nullptr);
+  std::unique_ptr<wchar_t, decltype(&LocalFree)> garde(tampon, &LocalFree);
+  const std::string message =
+      longueur == 0 ? std::string() : etroit(std::wstring_view(tampon, longueur));
+  const std::string_view rogne = texte::rogner(message);
+  if (rogne.empty()) {
+    return fmt::format("erreur système 0x{:08X}", code);
+  }
+  return std::string(rogne);
+}
+
+Faute fauteSysteme(std::string_view operation, std::string_view chemin) {
+  const DWORD code = GetLastError();
+  return faute("{} {}: {}", operation, chemin, texteErreur(code));
+}
+
+} // namespace windows
+
+namespace {
+
+using windows::fauteSysteme;
+using windows::large;
+
+struct FermeRecherche {
+  void operator()(HANDLE h) const { FindClose(h); }
+};
+
+struct FermePoignee {
+  void operator()(HANDLE h) const { CloseHandle(h); }
+};
+
+using Poignee = std::unique_ptr<void, FermePoignee>;
+
+bool estDossier(const std::wstring& chemin) {
+  const DWORD attributs = GetFileAttributesW(chemin.c_str());
+  return attributs != INVALID_FILE_ATTRIBUTES && (attributs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace
+
+Resultat<std::optional<std::vector<Entree>>> detail::lister(std::string_view chemin,
+                                                            bool absentAdmis) {
+  WIN32_FIND_DATAW trouve{};
+  HANDLE recherche = FindFirstFileW(large(joindre(chemin, "*")).c_str(), &trouve);
+  std::vector<Entree> entrees;
+  if (recherche == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND && estDossier(large(chemin))) {
+      return std::optional(std::move(entrees));
+    }
+    if ((code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) && absentAdmis) {
+      return std::optional<std::vector<Entree>>();
+    }
+    SetLastError(code);
+    return fauteSysteme("ouverture du dossier", chemin);
+  }
+  std::unique_ptr<void, FermeRecherche> garde(recherche);
+  do {
+    const std::wstring_view nom = trouve.cFileName;
+    if (nom != L"." && nom != L"..") {
+      entrees.push_back(
+          {windows::etroit(nom), (trouve.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    }
+  } while (FindNextFileW(recherche, &trouve));
+  if (GetLastError() != ERROR_NO_MORE_FILES) {
+    return fauteSysteme("lecture du dossier", chemin);
+  }
+  std::ranges::sort(entrees, {}, &Entree::nom);
+  return std::optional(std::move(entrees));
+}
+
+namespace {
+
+Statut ecrireTout(HANDLE poignee, std::string_view octets, std::string_view nom) {
+  while (!octets.empty()) {
+    const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(octets.size(), 1u << 30));
+    DWORD ecrits = 0;
+    if (!WriteFile(poignee, octets.data(), morceau, &ecrits, nullptr)) {
+      return fauteSysteme("écriture", nom);
+    }
+    octets.remove_prefix(ecrits);
+  }
+  return {};
+}
+
+// One argument quoted so that the usual command-line parsing gives it back unchanged.
+void ajouterArgument(std::wstring& ligne, std::wstring_view argument) {
+  if (!ligne.empty()) {
+    ligne += L' ';
+  }
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring_view::npos) {
+    ligne += argument;
+    return;
+  }
+  ligne += L'"';
+  std::size_t barres = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++barres;
+      continue;
+    }
+    ligne.append(c == L'"' ? 2 * barres + 1 : barres, L'\\');
+    barres = 0;
+    ligne += c;
+  }
+  ligne.append(2 * barres, L'\\');
+  ligne += L'"';
+}
+
+// The handle a child inherits for one of its standard streams.
+Resultat<Poignee> fluxEnfant(const std::string& chemin, bool lecture) {
+  SECURITY_ATTRIBUTES heritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE h = CreateFileW(large(chemin).c_str(), lecture ? GENERIC_READ : GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &heritable,
+                         lecture ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    return fauteSysteme("ouverture", chemin);
+  }
+  return Poignee(h);
+}
+
+} // namespace
+
+Resultat<std::string> lireFichier(std::string_view chemin) {
+  Poignee fichier(CreateFileW(large(chemin).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (fichier.get() == INVALID_HANDLE_VALUE) {
+    fichier.release();
+    return fauteSysteme("ouverture", chemin);
+  }
+  std::string contenu;
+  char tampon[65536];
+  DWORD lus = 0;
+  do {
+    if (!ReadFile(fichier.get(), tampon, sizeof tampon, &lus, nullptr)) {
+      return fauteSysteme("lecture", chemin);
+    }
+    contenu.append(tampon, lus);
+  } while (lus != 0);
+  return contenu;
+}
+
+Statut creerDossiers(std::string_view chemin) {
+  const std::wstring large_ = large(chemin);
+  if (estDossier(large_)) {
+    return {};
+  }
+  const std::string parent = dossierDe(chemin);
+  if (parent != chemin) {
+    if (Statut s = creerDossiers(parent); !s) {
+      return s;
+    }
+  }
+  if (!CreateDirectoryW(large_.c_str(), nullptr) &&
+      !(GetLastError() == ERROR_ALREADY_EXISTS && estDossier(large_))) {
+    return fauteSysteme("création du dossier", chemin);
+  }
+  return {};
+}
+
+Statut deplacerFichier(std::string_view source, std::string_view cible) {
+  if (!MoveFileExW(large(source).c_str(), large(cible).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+    return faute("déplacement {} vers {}: {}", source, cible, windows::texteErreur(GetLastError()));
+  }
+  return {};
+}
+
+Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {
+  HANDLE fichier = CreateFileW(large(chemin).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (fichier == INVALID_HANDLE_VALUE) {
+    return fauteSysteme("création", chemin);
+  }
+  return FichierEcriture(reinterpret_cast<std::intptr_t>(fichier), std::string(chemin));
+}
+
+Statut FichierEcriture::ecrire(std::string_view octets) {
+  if (!ouvert()) {
+    return faute("écriture {}: fichier fermé", chemin_);
+  }
+  return ecrireTout(reinterpret_cast<HANDLE>(poignee_), octets, chemin_);
+}
+
+void FichierEcriture::fermer() {
+  if (ouvert()) {
+    CloseHandle(reinterpret_cast<HANDLE>(poignee_));
+    poignee_ = invalide;
+  }
+}
+
+std::vector<std::string> argumentsProgramme(int argc, char** argv) {
+  int nombre = 0;
+  std::unique_ptr<wchar_t*, decltype(&LocalFree)> arguments(
+      CommandLineToArgvW(GetCommandLineW(), &nombre), &LocalFree);
+  if (!arguments) {
+    return std::vector<std::string>(argv, argv + argc);
+  }
+  std::vector<std::string> utf8;
+  for (int i = 0; i < nombre; ++i) {
+    utf8.push_back(windows::etroit(arguments.get()[i]));
+  }
+  return utf8;
+}
+
+Resultat<std::string> cheminExecutable() {
+  std::wstring chemin(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD taille = static_cast<DWORD>(chemin.size());
+    const DWORD longueur = GetModuleFileNameW(nullptr, chemin.data(), taille);
+    if (longueur == 0) {
+      return faute("GetModuleFileNameW: {}", windows::texteErreur(GetLastError()));
+    }
+    if (longueur < taille) {
+      chemin.resize(longueur);
+      return windows::etroit(chemin);
+    }
+    chemin.resize(chemin.size() * 2);
+  }
+}
+
+Resultat<int> executer(const std::vector<std::string>& arguments, const Redirections& flux) {
+  STARTUPINFOW demarrage{};
+  demarrage.cb = sizeof demarrage;
+  demarrage.dwFlags = STARTF_USESTDHANDLES;
+  std::vector<Poignee> gardes;
+  const struct {
+    const std::string& chemin;
+    DWORD standard;
+    bool lecture;
+    HANDLE& cible;
+  } redirections[] = {{flux.entree, STD_INPUT_HANDLE, true, demarrage.hStdInput},
+                      {flux.sortie, STD_OUTPUT_HANDLE, false, demarrage.hStdOutput},
+                      {flux.erreur, STD_ERROR_HANDLE, false, demarrage.hStdError}};
+  for (const auto& r : redirections) {
+    if (r.chemin.empty()) {
+      r.cible = GetStdHandle(r.standard);
+      continue;
+    }
+    auto poignee = fluxEnfant(r.chemin, r.lecture);
+    if (!poignee) {
+      return poignee.faute();
+    }
+    r.cible = poignee->get();
+    gardes.push_back(std::move(*poignee));
+  }
+  std::wstring ligne;
+  for (const std::string& argument : arguments) {
+    ajouterArgument(ligne, large(argument));
+  }
+  PROCESS_INFORMATION processus{};
+  if (!CreateProcessW(large(arguments[0]).c_str(), ligne.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      nullptr, &demarrage, &processus)) {
+    return fauteSysteme("lancement", arguments[0]);
+  }
+  const Poignee tache(processus.hThread);
+  const Poignee attente(processus.hProcess);
+  DWORD code = 0;
+  if (WaitForSingleObject(processus.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(processus.hProcess, &code)) {
+    return fauteSysteme("attente", arguments[0]);
+  }
+  return static_cast<int>(code);
+}
+
+void fluxStandardBinaires() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void ecrireSortie(std::string_view octets) {
+  (void)ecrireTout(GetStdHandle(STD_OUTPUT_HANDLE), octets, "stdout");
+}
+
+void ecrireErreur(std::string_view octets) {
+  (void)ecrireTout(GetStdHandle(STD_ERROR_HANDLE), octets, "stderr");
+}
+
+std::size_t lireEntree(char* tampon, std::size_t taille) {
+  DWORD lus = 0;
+  const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(taille, 1u << 30));
+  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), tampon, morceau, &lus, nullptr)) {
+    return 0;
+  }
+  return lus;
+}
+
+HeureLocale heureLocale() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
+} // namespace vandrake::plateforme

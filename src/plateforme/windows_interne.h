@@ -1,0 +1,21 @@
+// Helpers shared by the Windows sources of this folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "texte/resultat.h"
+
+namespace vandrake::plateforme::windows {
+
+// UTF-8 to UTF-16 for the wide API, and back.
+std::wstring large(std::string_view utf8);
+std::string etroit(std::wstring_view utf16);
+
+// The system's text for an error code, trimmed; the code in hex when the system has none.
+std::string texteErreur(unsigned long code);
+
+// "operation chemin: text of GetLastError()".
+Faute fauteSysteme(std::string_view operation, std::string_view chemin);
+
+} // namespace vandrake::plateforme::windows

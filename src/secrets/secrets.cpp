@@ -1,0 +1,57 @@
+#include "secrets/secrets.h"
+
+#include "json/json.h"
+#include "plateforme/chemins.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/protection.h"
+
+namespace vandrake::secrets {
+
+namespace {
+
+// The decoder's own text may quote the decrypted content, so it is never passed on.
+constexpr std::string_view contenuInvalide =
+    "le contenu déchiffré n'est pas un objet JSON {\"login\", \"motDePasse\"}";
+
+} // namespace
+
+Resultat<std::string> unprotect(std::string_view protege) {
+  return plateforme::deproteger(protege);
+}
+
+Resultat<std::string> proteger(std::string_view clair) {
+  return plateforme::proteger(clair);
+}
+
+Resultat<model::SocieteCredentials> Charger(std::string_view chemin) {
+  auto protege = plateforme::lireFichier(chemin);
+  if (!protege) {
+    return protege.entourer(fmt::format("lecture {}", chemin));
+  }
+  auto clair = unprotect(*protege);
+  if (!clair) {
+    return clair.entourer(fmt::format("déchiffrement {}", chemin));
+  }
+  model::SocieteCredentials identifiants;
+  if (!json::lire(*clair, identifiants)) {
+    return faute("décodage {}: {}", chemin, contenuInvalide);
+  }
+  return identifiants;
+}
+
+Statut Enregistrer(std::string_view chemin, const model::SocieteCredentials& identifiants) {
+  auto texte = json::ecrire(identifiants);
+  if (!texte) {
+    return texte.faute();
+  }
+  auto protege = proteger(*texte);
+  if (!protege) {
+    return protege.faute();
+  }
+  if (Statut s = plateforme::creerDossiers(plateforme::dossierDe(chemin)); !s) {
+    return s;
+  }
+  return plateforme::ecrireFichier(chemin, *protege);
+}
+
+} // namespace vandrake::secrets

@@ -1,0 +1,26 @@
+// Text forms of values: quoted texts and numbers written exactly, independent of the locale.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vandrake::texte {
+
+// The text between double quotes, special characters escaped (%q): printable characters kept,
+// \" \\ and the short escapes \a \b \f \n \r \t \v, other characters as \xNN, \uXXXX or \UXXXXXXXX,
+// bytes that are not valid UTF-8 as \xNN.
+std::string guillemets(std::string_view texte);
+
+// A floating value in its default text form (%v): shortest digits that read back to the same value,
+// exponent form when the decimal exponent is below -4 or at least 6 (1e+06, 2.5e-05, 123456.5),
+// and "NaN", "+Inf", "-Inf".
+std::string flottantV(double valeur);
+
+// A floating value with two decimals (%.2f), rounded on its exact binary value, "." as separator.
+std::string deuxDecimales(double valeur);
+
+// A decimal integer (%d).
+std::string entier(std::int64_t valeur);
+
+} // namespace vandrake::texte
