@@ -34,3 +34,15 @@ if(WIN32)
     COMMENT "Préfixe Wine de test"
     USES_TERMINAL)
 endif()
+
+# vandrake_verifier_imports(CIBLE): a test proving that a Windows executable stands alone
+# (PE32 console program for i386 importing only system DLLs).
+function(vandrake_verifier_imports cible)
+  if(WIN32)
+    find_program(VANDRAKE_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
+    add_test(NAME imports.${cible}
+             COMMAND "${CMAKE_COMMAND}" -DOBJDUMP=${VANDRAKE_OBJDUMP}
+                     -DBINAIRE=$<TARGET_FILE:${cible}> -P
+                     "${PROJECT_SOURCE_DIR}/cmake/verifier-imports.cmake")
+  endif()
+endfunction()
