@@ -70,6 +70,13 @@ for dossier in logs logs_erreurs; do
   ls -1 "$essai/$dossier" | sed 's/^/    /'
 done
 
+journal=$(find "$essai/dossiers" -path '*/om/logs/*collaborateur_*.log' | sort | head -1)
+if [ -n "$journal" ]; then
+  echo
+  echo "== Journal de ${journal#$essai/}"
+  cat "$journal"
+fi
+
 echo
 echo "Les demandes réussies sont dans « archives », celles en échec dans « archives_erreurs » ;"
 echo "le journal de chaque demande est dans « logs » (ou « logs_erreurs » en cas d'échec), à côté"

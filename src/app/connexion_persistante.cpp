@@ -1,0 +1,67 @@
+#include "app/connexion_persistante.h"
+
+#include <utility>
+
+#include "json/json.h"
+
+namespace vandrake::app {
+
+std::string cleConnexion(const model::Connexion& connexion) {
+  // A record of texts always serialises.
+  return *json::ecrire(connexion);
+}
+
+Resultat<ConnexionPretee> ConnexionPersistante::obtenir(const model::Connexion& connexion,
+                                                        Journal journal) {
+  if (!actif_) {
+    return ouvrir(connexion, std::string());
+  }
+  std::string cle = cleConnexion(connexion);
+  if (conn_ && cle == cle_) {
+    Statut sonde = conn_->Sonde();
+    if (sonde) {
+      return ConnexionPretee{&*conn_, true};
+    }
+    logEtape(journal, "Connexion Sage conservée inutilisable ({}) : réouverture",
+             sonde.faute().texte());
+  }
+  fermer();
+  return ouvrir(connexion, std::move(cle));
+}
+
+Resultat<ConnexionPretee> ConnexionPersistante::ouvrir(const model::Connexion& connexion,
+                                                       std::string cle) {
+  Resultat<sageom::Conn> ouverte = sageom::Open(connexion);
+  if (!ouverte) {
+    return ouverte.faute();
+  }
+  conn_.emplace(std::move(*ouverte));
+  cle_ = std::move(cle);
+  return ConnexionPretee{&*conn_, false};
+}
+
+void ConnexionPersistante::liberer(const model::Reponse& reponse, Journal journal) {
+  if (!actif_) {
+    fermer();
+    return;
+  }
+  if (!reponse.ok) {
+    logEtape(journal, "Réponse en échec : connexion Sage refermée par précaution");
+    fermer();
+  }
+}
+
+void ConnexionPersistante::fermer() {
+  if (conn_) {
+    conn_->Close();
+    conn_.reset();
+  }
+  cle_.clear();
+}
+
+ConnexionPersistante& connPersistante() {
+  static ConnexionPersistante etat;
+  return etat;
+}
+
+} // namespace vandrake::app

@@ -1,0 +1,58 @@
+// The Sage connection of a request: opened for it alone, or, in the worker mode, kept from one
+// request to the next while they come for the same company and succeed.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/etapes.h"
+#include "model/connexion.h"
+#include "model/reponse.h"
+#include "sageom/conn.h"
+#include "texte/resultat.h"
+
+namespace vandrake::app {
+
+// The key of the held connection: the compact JSON form of its parameters, kept in memory only.
+std::string cleConnexion(const model::Connexion& connexion);
+
+// A connection lent to one request; it stays owned by the state below.
+struct ConnexionPretee {
+  sageom::Conn* conn = nullptr;
+  bool reutilisee = false;
+};
+
+// One per process (`connPersistante`), used by the main thread only.
+class ConnexionPersistante {
+public:
+  // Worker mode: connections outlive their request. Set once, when the worker starts.
+  void activer() { actif_ = true; }
+  bool actif() const { return actif_; }
+
+  Resultat<ConnexionPretee> obtenir(const model::Connexion& connexion, Journal journal);
+  void liberer(const model::Reponse& reponse, Journal journal);
+  // Closes and forgets the held connection, if any.
+  void fermer();
+
+private:
+  Resultat<ConnexionPretee> ouvrir(const model::Connexion& connexion, std::string cle);
+
+  bool actif_ = false;
+  std::optional<sageom::Conn> conn_;
+  std::string cle_;
+};
+
+ConnexionPersistante& connPersistante();
+
+inline Resultat<ConnexionPretee> obtenirConnexion(const model::Connexion& connexion,
+                                                  Journal journal) {
+  return connPersistante().obtenir(connexion, journal);
+}
+inline void libererConnexion(const model::Reponse& reponse, Journal journal) {
+  connPersistante().liberer(reponse, journal);
+}
+inline void fermerConnPersistante() {
+  connPersistante().fermer();
+}
+
+} // namespace vandrake::app

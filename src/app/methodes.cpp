@@ -1,0 +1,143 @@
+#include "app/methodes.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <string>
+#include <vector>
+
+#include "app/methode.h"
+#include "model/article.h"
+#include "model/collaborateur.h"
+#include "model/tiers.h"
+#include "model/tiers_rattaches.h"
+#include "sageom/compta/client.h"
+#include "sageom/compta/clientlivraison.h"
+#include "sageom/compta/collaborateur.h"
+#include "sageom/compta/fournisseur.h"
+#include "sageom/compta/tiersbanque.h"
+#include "sageom/compta/tierscontact.h"
+#include "sageom/gescom/article.h"
+#include "texte/format.h"
+#include "validate/compta_tiers.h"
+#include "validate/controles.h"
+
+namespace vandrake::app {
+namespace {
+
+using model::ChampPersonnaliseArticleRequeteDTO;
+using model::CollaborateurRequeteDTO;
+
+Erreurs controlesCollaborateur(const sageom::Conn&, const CollaborateurRequeteDTO& d) {
+  return validate::Controles()
+      .si(d.matricule.empty(), "MATRICULE_MANQUANT", "Le matricule est obligatoire.")
+      .si(d.nom.empty(), "NOM_MANQUANT", "Le nom est obligatoire.")
+      .si(d.prenom.empty(), "PRENOM_MANQUANT", "Le prénom est obligatoire.")
+      .erreurs();
+}
+
+Erreurs controlesChampPersonnalise(const sageom::Conn&,
+                                   const ChampPersonnaliseArticleRequeteDTO& d) {
+  return validate::Controles()
+      .si(d.nom.empty(), "NOM_MANQUANT", "Le nom du champ personnalisé est obligatoire.")
+      .si(d.taille <= 0, "TAILLE_INVALIDE", "La taille doit être strictement positive.")
+      .erreurs();
+}
+
+// Every method, in the order of docs/METHODES.md. Adding a method is adding a row.
+const std::vector<Entree>& table() {
+  static const std::vector<Entree> methodes = {
+      Methode<ChampPersonnaliseArticleRequeteDTO>{
+          .nom = "gescom.article.champPersonnalise.declare",
+          .ligneControles =
+              [](const ChampPersonnaliseArticleRequeteDTO& d) {
+                return fmt::format("Contrôles (déclaration champ personnalisé article, nom={})",
+                                   d.nom);
+              },
+          .controles = controlesChampPersonnalise,
+          .ligneEcriture = "Déclaration du champ personnalisé dans SAGE",
+          .operation = sageom::gescom::DeclarerChampPersonnaliseArticle,
+      },
+      Methode<model::ClientRequeteDTO>{
+          .nom = "compta.client.create",
+          .ligneControles =
+              [](const model::ClientRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (client, code={})", d.code);
+              },
+          .controles = validate::Client,
+          .ligneEcriture = "Création du client dans SAGE",
+          .operation = sageom::compta::CreerClient,
+      },
+      Methode<CollaborateurRequeteDTO>{
+          .nom = "compta.collaborateur.create",
+          .ligneControles =
+              [](const CollaborateurRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (collaborateur, {} {})", d.nom,
+                                   d.prenom);
+              },
+          .controles = controlesCollaborateur,
+          .ligneEcriture = "Création du collaborateur dans SAGE",
+          .operation = sageom::compta::CreerCollaborateur,
+      },
+      Methode<model::FournisseurRequeteDTO>{
+          .nom = "compta.fournisseur.create",
+          .ligneControles =
+              [](const model::FournisseurRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (fournisseur, code={})", d.code);
+              },
+          .controles = validate::Fournisseur,
+          .ligneEcriture = "Création du fournisseur dans SAGE",
+          .operation = sageom::compta::CreerFournisseur,
+      },
+      Methode<model::RibRequeteDTO>{
+          .nom = "compta.rib.create",
+          .ligneControles =
+              [](const model::RibRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (RIB, client={}, fournisseur={})",
+                                   d.client, d.fournisseur);
+              },
+          .controles = validate::Rib,
+          .ligneEcriture = "Création du RIB dans SAGE",
+          .operation = sageom::compta::CreerRib,
+      },
+      Methode<model::ContactRequeteDTO>{
+          .nom = "compta.contact.create",
+          .ligneControles =
+              [](const model::ContactRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (contact, client={}, fournisseur={})",
+                                   d.client, d.fournisseur);
+              },
+          .controles = validate::Contact,
+          .ligneEcriture = "Création du contact dans SAGE",
+          .operation = sageom::compta::CreerContact,
+      },
+      Methode<model::AdresseLivraisonRequeteDTO>{
+          .nom = "compta.adresseLivraison.create",
+          .ligneControles =
+              [](const model::AdresseLivraisonRequeteDTO& d) {
+                return fmt::format(
+                    "Contrôles pré-écriture (adresse de livraison, client={}, intitule={})",
+                    d.client, d.intitule);
+              },
+          .controles = validate::AdresseLivraison,
+          .ligneEcriture = "Création de l'adresse de livraison dans SAGE",
+          .operation = sageom::compta::CreerAdresseLivraison,
+      },
+  };
+  return methodes;
+}
+
+} // namespace
+
+model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete, Journal journal) {
+  const auto& methodes = table();
+  auto trouvee = std::find_if(methodes.begin(), methodes.end(),
+                              [&](const Entree& e) { return e.nom == requete.methode; });
+  if (trouvee == methodes.end()) {
+    return model::Echec("METHODE_INCONNUE",
+                        fmt::format("méthode {} non supportée (voir docs/METHODES.md)",
+                                    texte::guillemets(requete.methode)));
+  }
+  return trouvee->traiter(conn, requete.data, journal);
+}
+
+} // namespace vandrake::app

@@ -1,0 +1,15 @@
+// The method table: what a request's method name leads to.
+#pragma once
+
+#include "app/etapes.h"
+#include "model/reponse.h"
+#include "model/requete.h"
+#include "sageom/conn.h"
+
+namespace vandrake::app {
+
+// Runs the method that the request names (compared byte for byte), or answers
+// METHODE_INCONNUE.
+model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete, Journal journal);
+
+} // namespace vandrake::app

@@ -1,0 +1,19 @@
+// The three run modes, chosen from the command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/travailleur.h"
+
+namespace vandrake::app {
+
+// Runs the pipeline on every pending request of every company; none after a scan failure.
+std::optional<std::vector<model::resultatBalayage>> balayerToutesLesSocietes();
+
+// The whole program, given its arguments (the program's name left out); answers the exit
+// status.
+int executer(const std::vector<std::string>& arguments);
+
+} // namespace vandrake::app

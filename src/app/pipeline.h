@@ -1,0 +1,29 @@
+// One request file turned into one response: read, resolve, log, connect, dispatch, time,
+// archive.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/etapes.h"
+#include "model/connexion.h"
+#include "model/reponse.h"
+#include "model/requete.h"
+
+namespace vandrake::app {
+
+// Runs the whole pipeline for the file at `chemin`; never fails, only warns.
+model::Reponse traiterFichierPendant(std::string_view chemin);
+
+// The connection-and-dispatch step of a resolved request.
+model::Reponse traiterRequete(const model::Requete& requete, Journal journal);
+
+// Where the step log of a request is created: beside the company file in mode "mae", beside
+// the executable otherwise.
+std::string logsDirPour(const model::Connexion& connexion);
+
+// `nom` inside the folder of the executable; relative to the working folder when the
+// executable's path cannot be determined.
+std::string presDuProgramme(std::string_view nom);
+
+} // namespace vandrake::app

@@ -1,0 +1,209 @@
+#include "app/tests/arbre.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+
+#include "plateforme/chemins.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+
+namespace vandrake::essais {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path cheminFs(std::string_view utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string versUtf8(const fs::path& chemin) {
+  const std::u8string s = chemin.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+std::string dossierTemporaire() {
+  static std::atomic<int> compteur = 0;
+  std::random_device alea;
+  const auto instant = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string nom = "vandrake-essai-" + std::to_string(alea()) + "-" +
+                          std::to_string(instant % 1000000) + "-" + std::to_string(compteur++);
+  return versUtf8(fs::temp_directory_path() / cheminFs(nom));
+}
+
+std::string lireOuVide(const std::string& chemin) {
+  Resultat<std::string> contenu = plateforme::lireFichier(chemin);
+  return contenu ? *contenu : std::string();
+}
+
+void tousLesFichiers(const std::string& dossier, std::vector<std::string>& fichiers) {
+  Resultat<std::vector<plateforme::Entree>> entrees = plateforme::listerDossier(dossier);
+  if (!entrees) {
+    return;
+  }
+  for (const plateforme::Entree& e : *entrees) {
+    const std::string chemin = plateforme::joindre(dossier, e.nom);
+    if (e.estDossier) {
+      tousLesFichiers(chemin, fichiers);
+    } else {
+      fichiers.push_back(chemin);
+    }
+  }
+}
+
+// "[HH:MM:SS.mmm] texte" gives "texte"; other lines stay whole.
+std::string texteEtape(const std::string& ligne) {
+  const bool horodatee = ligne.size() > 15 && ligne[0] == '[' && ligne[13] == ']' &&
+                         ligne[3] == ':' && ligne[6] == ':' && ligne[9] == '.';
+  return horodatee ? ligne.substr(15) : ligne;
+}
+
+} // namespace
+
+nlohmann::json Execution::reponse() const {
+  return nlohmann::json::parse(sortie, nullptr, false);
+}
+
+Arbre::Arbre() : base_(dossierTemporaire()), racine_(plateforme::joindre(base_, "programme")) {
+  const std::string source = versUtf8(fs::absolute(cheminFs(VANDRAKE_BINAIRE)));
+  outilSecrets_ = versUtf8(fs::absolute(cheminFs(VANDRAKE_OUTIL_SECRETS)));
+  binaire_ = plateforme::joindre(racine_, plateforme::nomDe(source));
+  EXPECT_TRUE(plateforme::creerDossiers(racine_));
+  fs::copy_file(cheminFs(source), cheminFs(binaire_), fs::copy_options::overwrite_existing);
+  secrets_.push_back(std::string(motDePasse));
+}
+
+Arbre::~Arbre() {
+  std::error_code ignoree;
+  fs::remove_all(cheminFs(base_), ignoree);
+}
+
+std::string Arbre::chemin(std::string_view relatif) const {
+  return plateforme::joindre(racine_, relatif);
+}
+
+void Arbre::ecrire(std::string_view relatif, std::string_view contenu) const {
+  const std::string cible = chemin(relatif);
+  ASSERT_TRUE(plateforme::creerDossiers(plateforme::dossierDe(cible)));
+  ASSERT_TRUE(plateforme::ecrireFichier(cible, contenu));
+}
+
+std::string Arbre::lire(std::string_view relatif) const {
+  Resultat<std::string> contenu = plateforme::lireFichier(chemin(relatif));
+  EXPECT_TRUE(contenu) << (contenu ? "" : contenu.faute().texte());
+  return contenu ? *contenu : std::string();
+}
+
+bool Arbre::existe(std::string_view relatif) const {
+  return fs::exists(cheminFs(chemin(relatif)));
+}
+
+std::vector<std::string> Arbre::noms(std::string_view dossier) const {
+  std::vector<std::string> noms;
+  Resultat<std::vector<plateforme::Entree>> entrees = plateforme::listerDossier(chemin(dossier));
+  if (entrees) {
+    for (const plateforme::Entree& e : *entrees) {
+      noms.push_back(e.nom);
+    }
+  }
+  return noms;
+}
+
+void Arbre::creerSociete(const Societe& societe) {
+  nlohmann::json donnees = {{"utilisateurs", {{{"nom", utilisateur}, {"motDePasse", motDePasse}}}}};
+  donnees.update(societe.donnees);
+  const std::string dossier = "dossiers/" + societe.nom;
+  ecrire(dossier + "/om/" + societe.nom + ".mae", donnees.dump());
+  if (!societe.identifiants) {
+    return;
+  }
+  if (societe.motDePasseStocke != motDePasse) {
+    secrets_.push_back(societe.motDePasseStocke);
+  }
+  const nlohmann::json identifiants = {{"login", utilisateur},
+                                       {"motDePasse", societe.motDePasseStocke}};
+  const std::string entree = plateforme::joindre(base_, "identifiants.json");
+  ASSERT_TRUE(plateforme::ecrireFichier(entree, identifiants.dump()));
+  const std::string sortie = plateforme::joindre(base_, "outil.txt");
+  Resultat<int> statut = plateforme::executer(
+      {outilSecrets_, chemin(dossier + "/chat/secrets.dat")}, {entree, sortie, sortie});
+  fs::remove(cheminFs(entree));
+  sorties_.push_back(lireOuVide(sortie));
+  ASSERT_TRUE(statut && *statut == 0) << sorties_.back();
+}
+
+std::string Arbre::demande(std::string_view societe, std::string_view fichier,
+                           std::string_view contenu) const {
+  const std::string relatif = "dossiers/" + std::string(societe) + "/om/" + std::string(fichier);
+  ecrire(relatif, contenu);
+  return chemin(relatif);
+}
+
+Execution Arbre::lancer(const std::vector<std::string>& arguments, std::string_view entree) {
+  const plateforme::Redirections flux{plateforme::joindre(base_, "entree.txt"),
+                                      plateforme::joindre(base_, "sortie.txt"),
+                                      plateforme::joindre(base_, "erreur.txt")};
+  EXPECT_TRUE(plateforme::ecrireFichier(flux.entree, entree));
+  std::vector<std::string> commande{binaire_};
+  commande.insert(commande.end(), arguments.begin(), arguments.end());
+  // Relative request paths are taken from the program's folder.
+  const fs::path ici = fs::current_path();
+  fs::current_path(cheminFs(racine_));
+  Resultat<int> statut = plateforme::executer(commande, flux);
+  fs::current_path(ici);
+  EXPECT_TRUE(statut) << (statut ? "" : statut.faute().texte());
+  Execution execution{statut ? *statut : -1, lireOuVide(flux.sortie), lireOuVide(flux.erreur)};
+  sorties_.push_back(execution.sortie);
+  sorties_.push_back(execution.erreur);
+  return execution;
+}
+
+std::vector<std::string> Arbre::journal(std::string_view dossier, std::string_view base) const {
+  const std::string prefixe = std::string(base) + "_";
+  std::vector<std::string> trouves;
+  for (const std::string& nom : noms(dossier)) {
+    if (nom.starts_with(prefixe) && nom.ends_with(".log")) {
+      trouves.push_back(nom);
+    }
+  }
+  EXPECT_EQ(trouves.size(), 1u) << "journal " << prefixe << "* dans " << dossier;
+  if (trouves.size() != 1) {
+    return {};
+  }
+  std::vector<std::string> lignes;
+  const std::string contenu = lire(std::string(dossier) + "/" + trouves.front());
+  EXPECT_TRUE(contenu.ends_with("\n"));
+  EXPECT_EQ(contenu.find('\r'), std::string::npos);
+  std::size_t debut = 0;
+  while (debut < contenu.size()) {
+    std::size_t fin = contenu.find('\n', debut);
+    if (fin == std::string::npos) {
+      fin = contenu.size();
+    }
+    lignes.push_back(texteEtape(contenu.substr(debut, fin - debut)));
+    debut = fin + 1;
+  }
+  return lignes;
+}
+
+void Arbre::verifierSecrets() const {
+  std::vector<std::string> fichiers;
+  tousLesFichiers(racine_, fichiers);
+  for (const std::string& secret : secrets_) {
+    for (const std::string& sortie : sorties_) {
+      EXPECT_EQ(sortie.find(secret), std::string::npos) << sortie;
+    }
+    for (const std::string& fichier : fichiers) {
+      const std::string nom = plateforme::nomDe(fichier);
+      if (nom.ends_with(".mae") || nom == "secrets.dat" || fichier == binaire_) {
+        continue;
+      }
+      EXPECT_EQ(lireOuVide(fichier).find(secret), std::string::npos) << fichier;
+    }
+  }
+}
+
+} // namespace vandrake::essais

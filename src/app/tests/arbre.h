@@ -1,0 +1,97 @@
+// A temporary installation of the program for black-box tests: a copy of the built binary in a
+// fresh folder, with the "dossiers" tree beside it, and the means to run it there.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vandrake::essais {
+
+inline constexpr std::string_view utilisateur = "Administrateur";
+inline constexpr std::string_view motDePasse = "Mdp-Secret-7391";
+
+struct Execution {
+  int statut = -1;
+  std::string sortie;
+  std::string erreur;
+
+  // Standard output read as one JSON value.
+  nlohmann::json reponse() const;
+};
+
+// A company of the stand-in in mode "mae": its company file and, unless left out, its stored
+// credentials.
+struct Societe {
+  std::string nom;
+  nlohmann::json donnees = nlohmann::json::object(); // merged into the company file
+  bool identifiants = true;
+  std::string motDePasseStocke = std::string(motDePasse);
+};
+
+class Arbre {
+public:
+  Arbre();
+  ~Arbre();
+  Arbre(const Arbre&) = delete;
+  Arbre& operator=(const Arbre&) = delete;
+
+  // The folder of the program; every relative path below is taken from it.
+  const std::string& racine() const { return racine_; }
+  std::string chemin(std::string_view relatif) const;
+
+  void ecrire(std::string_view relatif, std::string_view contenu) const;
+  std::string lire(std::string_view relatif) const;
+  bool existe(std::string_view relatif) const;
+  // The names of the files and folders in a folder, in byte order; empty when it is absent.
+  std::vector<std::string> noms(std::string_view dossier) const;
+
+  // dossiers/<nom>/om/<nom>.mae and dossiers/<nom>/chat/secrets.dat.
+  void creerSociete(const Societe& societe);
+  // Writes dossiers/<societe>/om/<fichier> and answers its full path.
+  std::string demande(std::string_view societe, std::string_view fichier,
+                      std::string_view contenu) const;
+
+  Execution lancer(const std::vector<std::string>& arguments, std::string_view entree = {});
+
+  // The step texts of the one log whose name starts with `base` + "_" in a folder, the time
+  // stamps dropped; the result line is kept whole. Fails the test when there is not exactly one.
+  std::vector<std::string> journal(std::string_view dossier, std::string_view base) const;
+
+  // No password in any output of the runs nor in any file of the tree (the company files,
+  // which hold the stand-in's users, and the protected credentials left out).
+  void verifierSecrets() const;
+
+private:
+  std::string base_;   // the temporary folder
+  std::string racine_; // base_/programme
+  std::string binaire_;
+  std::string outilSecrets_;
+  std::vector<std::string> sorties_;
+  std::vector<std::string> secrets_;
+};
+
+inline bool contient(const std::vector<std::string>& lignes, std::string_view ligne) {
+  for (const std::string& l : lignes) {
+    if (l == ligne) {
+      return true;
+    }
+  }
+  return false;
+}
+
+inline bool contientTexte(std::string_view texte, std::string_view partie) {
+  return texte.find(partie) != std::string_view::npos;
+}
+
+// Every black-box test: a fresh installation, checked for leaked passwords at the end.
+class EssaiProgramme : public ::testing::Test {
+protected:
+  void TearDown() override { arbre.verifierSecrets(); }
+
+  Arbre arbre;
+};
+
+} // namespace vandrake::essais

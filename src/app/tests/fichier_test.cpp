@@ -1,0 +1,161 @@
+// One-file mode: the pipeline's responses, logs, archives and warnings.
+#include <gtest/gtest.h>
+
+#include "app/tests/arbre.h"
+
+namespace vandrake::essais {
+namespace {
+
+using nlohmann::json;
+
+const char* const collaborateur = R"({"methode":"compta.collaborateur.create",)"
+                                  R"("data":{"matricule":"M001","nom":"Durand","prenom":"Marie"}})";
+
+std::string code(const json& reponse) {
+  return reponse["erreurs"][0]["code"];
+}
+std::string message(const json& reponse) {
+  return reponse["erreurs"][0]["message"];
+}
+
+class Fichier : public EssaiProgramme {};
+
+TEST_F(Fichier, UnFichierAbsentEstIntrouvableEtSonJournalVaBesideLExecutable) {
+  const std::string absent = arbre.chemin("dossiers/A/om/absent.json");
+  Execution e = arbre.lancer({absent});
+
+  EXPECT_EQ(e.statut, 1);
+  json r = e.reponse();
+  EXPECT_EQ(r["ok"], false);
+  EXPECT_EQ(code(r), "FICHIER_INTROUVABLE");
+  EXPECT_TRUE(r["dureeMs"].is_number_integer());
+  EXPECT_TRUE(contientTexte(e.erreur, "avertissement: archivage de " + absent + " impossible ("))
+      << e.erreur;
+  EXPECT_TRUE(arbre.noms("logs").empty());
+  std::vector<std::string> lignes = arbre.journal("logs_erreurs", "absent");
+  ASSERT_EQ(lignes.size(), 1u);
+  EXPECT_EQ(lignes[0], "[RESULTAT] " + e.sortie.substr(0, e.sortie.size() - 1));
+}
+
+TEST_F(Fichier, UnContenuQuiNEstPasUnObjetEnveloppeEstUnJsonInvalide) {
+  arbre.creerSociete({.nom = "A"});
+  const struct {
+    const char* nom;
+    std::string contenu;
+  } cas[] = {
+      {"liste", R"([{"methode":"compta.collaborateur.create"}])"},
+      {"tronque", R"({"methode":"compta.collaborateur.create","data":{)"},
+      {"bom", "\xEF\xBB\xBF{}"},
+      {"methode_nombre", R"({"methode":12})"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const std::string fichier = std::string(c.nom) + ".json";
+    Execution e = arbre.lancer({arbre.demande("A", fichier, c.contenu)});
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(code(e.reponse()), "JSON_INVALIDE");
+    EXPECT_EQ(arbre.lire("dossiers/A/om/archives_erreurs/" + fichier), c.contenu);
+    EXPECT_FALSE(arbre.existe("dossiers/A/om/" + fichier));
+    // No connection was resolved: the log lies beside the executable.
+    EXPECT_EQ(arbre.journal("logs_erreurs", c.nom).size(), 1u);
+  }
+}
+
+TEST_F(Fichier, UnObjetVideOuvreLaConnexionPuisLaMethodeEstInconnue) {
+  arbre.creerSociete({.nom = "A"});
+  Execution e = arbre.lancer({arbre.demande("A", "vide.json", "{}")});
+
+  EXPECT_EQ(e.statut, 1);
+  EXPECT_EQ(code(e.reponse()), "METHODE_INCONNUE");
+  EXPECT_EQ(message(e.reponse()), R"(méthode "" non supportée (voir docs/METHODES.md))");
+  std::vector<std::string> lignes = arbre.journal("dossiers/A/om/logs_erreurs", "vide");
+  ASSERT_EQ(lignes.size(), 5u);
+  EXPECT_EQ(std::vector(lignes.begin(), lignes.end() - 1),
+            (std::vector<std::string>{"Vandrake 1.2.18 (build 2026-11-09)", "Méthode demandée: ",
+                                      "Connexion Sage (mode=mae)", "Connexion Sage établie"}));
+  EXPECT_TRUE(lignes.back().starts_with("[RESULTAT] {\"ok\":false")) << lignes.back();
+}
+
+TEST_F(Fichier, SansIdentifiantsLaConnexionEstInconnueEtLeJournalBesideLExecutable) {
+  arbre.creerSociete({.nom = "A", .identifiants = false});
+  Execution e = arbre.lancer({arbre.demande("A", "sans.json", collaborateur)});
+
+  EXPECT_EQ(e.statut, 1);
+  EXPECT_EQ(code(e.reponse()), "CONNEXION_INCONNUE");
+  EXPECT_TRUE(message(e.reponse())
+                  .starts_with("identifiants Sage introuvables (configurez-les via zerkachat, "
+                               "bouton Paramètres) : "))
+      << e.sortie;
+  EXPECT_EQ(arbre.journal("logs_erreurs", "sans").size(), 1u);
+  EXPECT_FALSE(arbre.existe("dossiers/A/om/logs"));
+  EXPECT_TRUE(arbre.existe("dossiers/A/om/archives_erreurs/sans.json"));
+}
+
+TEST_F(Fichier, EnModeMaeLesJournauxEtArchivesSuiventLIssue) {
+  arbre.creerSociete({.nom = "A"});
+  Execution succes = arbre.lancer({arbre.demande("A", "bon.json", collaborateur)});
+  Execution echec = arbre.lancer({arbre.demande(
+      "A", "mauvais.json", R"({"methode":"compta.collaborateur.create","data":{}})")});
+
+  EXPECT_EQ(succes.statut, 0);
+  EXPECT_EQ(succes.reponse()["ok"], true);
+  EXPECT_EQ(echec.statut, 1);
+  EXPECT_EQ(arbre.noms("dossiers/A/om/archives"), std::vector<std::string>{"bon.json"});
+  EXPECT_EQ(arbre.noms("dossiers/A/om/archives_erreurs"), std::vector<std::string>{"mauvais.json"});
+  EXPECT_EQ(arbre.journal("dossiers/A/om/logs", "bon").size(), 7u);
+  EXPECT_EQ(arbre.journal("dossiers/A/om/logs_erreurs", "mauvais").size(), 6u);
+  EXPECT_EQ(arbre.noms("dossiers/A/om/logs").size(), 1u);
+  EXPECT_FALSE(arbre.existe("logs"));
+  EXPECT_EQ(succes.erreur, "");
+  EXPECT_EQ(echec.erreur, "");
+}
+
+TEST_F(Fichier, UnJournalImpossibleACreerNEmpechePasLaDemande) {
+  arbre.creerSociete({.nom = "A"});
+  // A file where the log folder should be.
+  arbre.ecrire("dossiers/A/om/logs", "");
+  const struct {
+    const char* fichier;
+    const char* contenu;
+    int statut;
+    const char* archive;
+  } cas[] = {
+      {"bon.json", collaborateur, 0, "archives"},
+      {"vide.json", "{}", 1, "archives_erreurs"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.fichier);
+    Execution e = arbre.lancer({arbre.demande("A", c.fichier, c.contenu)});
+    EXPECT_EQ(e.statut, c.statut);
+    EXPECT_TRUE(e.reponse().is_object());
+    EXPECT_TRUE(e.erreur.starts_with("avertissement: log désactivé (")) << e.erreur;
+    EXPECT_FALSE(contientTexte(e.erreur, "déplacement du log")) << e.erreur;
+    EXPECT_TRUE(arbre.existe("dossiers/A/om/" + std::string(c.archive) + "/" + c.fichier));
+  }
+  EXPECT_FALSE(arbre.existe("dossiers/A/om/logs_erreurs"));
+}
+
+TEST_F(Fichier, UneConnexionSageRefuseeEstArchiveeEnErreur) {
+  arbre.creerSociete({.nom = "A", .motDePasseStocke = "Faux-Mdp-5522"});
+  Execution e = arbre.lancer({arbre.demande("A", "refus.json", collaborateur)});
+
+  EXPECT_EQ(e.statut, 1);
+  json r = e.reponse();
+  EXPECT_EQ(code(r), "CONNEXION_SAGE");
+  EXPECT_TRUE(message(r).starts_with("ouverture connexion Compta: Open(): ")) << message(r);
+  EXPECT_TRUE(r["dureeMs"].is_number_integer());
+  EXPECT_TRUE(arbre.existe("dossiers/A/om/archives_erreurs/refus.json"));
+  std::vector<std::string> lignes = arbre.journal("dossiers/A/om/logs_erreurs", "refus");
+  ASSERT_EQ(lignes.size(), 4u);
+  EXPECT_EQ(lignes[2], "Connexion Sage (mode=mae)");
+}
+
+TEST_F(Fichier, LeModeTravailleurNeSeReconnaitQueSousSaFormeExacte) {
+  Execution e = arbre.lancer({"--Worker"});
+  EXPECT_EQ(e.statut, 1);
+  EXPECT_EQ(code(e.reponse()), "FICHIER_INTROUVABLE");
+  EXPECT_TRUE(contientTexte(message(e.reponse()), "--Worker")) << e.sortie;
+}
+
+} // namespace
+} // namespace vandrake::essais

@@ -1,0 +1,117 @@
+// A company with journals, general accounts, a customer, analytic plans and sections, and one
+// entry already written, opened for each test.
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "automation/local/objet_local.h"
+#include "sageom/conn.h"
+#include "simulateur/test_support/simulateur_essai.h"
+
+namespace vandrake::sageom::compta::essai {
+
+using Json = nlohmann::json;
+
+// What a call refused by the stand-in with this description reads as.
+inline std::string refus(std::string_view description) {
+  return simulateur::essai::texteAutomation(automation::codes::exception, description);
+}
+
+// VTE numbers its pieces and keeps allocations; OD does not number them; ACH numbers them but
+// drops allocations. 706000 and 607000 take allocations, 411000 does not.
+inline Json societeEcritures() {
+  Json societe = simulateur::essai::societeMinimale();
+  Json& compta = societe["compta"];
+  compta["comptesG"] = {
+      {{"CG_Num", "411000"}, {"CG_Intitule", "Clients"}},
+      {{"CG_Num", "512000"}, {"CG_Intitule", "Banque"}},
+      {{"CG_Num", "607000"}, {"CG_Intitule", "Achats"}, {"CG_Analytique", true}},
+      {{"CG_Num", "706000"}, {"CG_Intitule", "Ventes"}, {"CG_Analytique", true}},
+  };
+  compta["clients"] = {{{"CT_Num", "C001"}, {"CT_Intitule", "Durand SA"}}};
+  compta["fournisseurs"] = {{{"CT_Num", "F001"}, {"CT_Intitule", "Martin SARL"}}};
+  compta["reglements"] = {{{"R_Code", "CHQ"}, {"R_Intitule", "Chèque"}}};
+  compta["journaux"] = {
+      {{"JO_Num", "VTE"}, {"JO_NumPiece", 1}, {"JO_SaisAnal", true}},
+      {{"JO_Num", "OD"}, {"JO_NumPiece", 0}, {"JO_SaisAnal", true}},
+      {{"JO_Num", "ACH"}, {"JO_NumPiece", 2}, {"JO_SaisAnal", false}},
+  };
+  compta["plansAnalytiques"] = {{{"N_Analytique", 1}, {"A_Intitule", "Affaires"}},
+                                {{"N_Analytique", 2}, {"A_Intitule", "Régions"}}};
+  compta["sectionsAnalytiques"] = {
+      {{"CA_Cle", "1:AFF001"},
+       {"N_Analytique", 1},
+       {"CA_Num", "AFF001"},
+       {"CA_Intitule", "Chantier Nord"},
+       {"CA_Classement", "Chantier Nord"}},
+      {{"CA_Cle", "1:AFF002"}, {"N_Analytique", 1}, {"CA_Num", "AFF002"}},
+      {{"CA_Cle", "2:NORD"}, {"N_Analytique", 2}, {"CA_Num", "NORD"}},
+  };
+  compta["ecritures"] = {{{"EC_No", 41},
+                          {"EC_Cle", "41"},
+                          {"JO_Num", "VTE"},
+                          {"EC_Piece", "000007"},
+                          {"CG_Num", "411000"},
+                          {"EC_Montant", 12.5}}};
+  societe["champsLibres"] = {
+      {"Ecriture",
+       {{{"nom", "Note"}, {"type", 2}, {"taille", 10}}, {{"nom", "Lot"}, {"type", 2}}}}};
+  return societe;
+}
+
+class AvecSocieteEcritures : public simulateur::essai::AvecSimulateur {
+protected:
+  void SetUp() override {
+    AvecSimulateur::SetUp();
+    rouvrir();
+  }
+
+  // A fresh copy of the company, with a connection of its own.
+  void rouvrir() {
+    if (conn_) {
+      conn_->Close();
+      conn_.reset();
+    }
+    chemin_ = ecrireSociete(societeEcritures());
+    model::Connexion connexion{.mode = "mae",
+                               .mae = chemin_,
+                               .login = std::string(simulateur::essai::utilisateur),
+                               .motDePasse = std::string(simulateur::essai::motDePasse)};
+    Resultat<Conn> conn = Open(connexion);
+    ASSERT_TRUE(conn) << conn.faute().texte();
+    conn_.emplace(std::move(*conn));
+    ouvertes_ = controle_.references();
+  }
+
+  void TearDown() override {
+    if (conn_) {
+      conn_->Close();
+      conn_.reset();
+    }
+    AvecSimulateur::TearDown();
+  }
+
+  const Conn& conn() const { return *conn_; }
+
+  void faute(const Json& regle) const { controle_.ajouterFaute(regle); }
+
+  // A table of the accounting half, as the company holds it now.
+  Json table(std::string_view nom) const {
+    return controle_.etatSociete(chemin_)["compta"].value(std::string(nom), Json::array());
+  }
+
+  // Nothing is alive beyond what the open connection holds.
+  ::testing::AssertionResult seulesApplications() const {
+    return simulateur::essai::seulesReferences(controle_, ouvertes_);
+  }
+
+  std::string chemin_;
+  std::optional<Conn> conn_;
+  std::map<std::string, int> ouvertes_;
+};
+
+} // namespace vandrake::sageom::compta::essai

@@ -1,0 +1,173 @@
+#include "sageom/compta/tiers.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "model/tiers.h"
+#include "sageom/compta/lookup.h"
+#include "texte/casse.h"
+#include "texte/utf8.h"
+
+namespace vandrake::sageom::compta {
+namespace {
+
+std::string intituleEcrit(const std::string& intitule, std::size_t octets) {
+  return octets == 0 ? intitule : texte::couperOctets(intitule, octets);
+}
+
+// A new record from the factory, with its defaults filled (SetDefault's answer does not matter).
+void creerAvecDefauts(Sequence& s, const Objet& fabrique, Objet& fiche) {
+  s.etape("SAGE_CREATE", [&] { return dans(fiche, creerDepuis(fabrique)); });
+  s.puis([&] { (void)CallMethodVoid(fiche, "SetDefault"); });
+}
+
+// The stored account, or a new one from the factory, which is released once it has made it.
+void lireOuCreerCompte(Sequence& s, const Conn& conn, const SorteTiers& sorte,
+                       std::string_view code, bool existant, Objet& compte) {
+  if (existant) {
+    s.etape(sorte.codeLecture,
+            [&] { return dans(compte, lireNumero(conn, sorte.fabrique, code)); });
+    return;
+  }
+  Objet fabrique;
+  s.etape(sorte.codeFabrique,
+          [&] { return dans(fabrique, GetPropDispatchStrict(conn.Cpta(), sorte.fabrique)); });
+  creerAvecDefauts(s, fabrique, compte);
+}
+
+// The collective account, read, set on the account, then released.
+void affecterCollectif(Sequence& s, const Conn& conn, const Objet& compte,
+                       std::string_view numero) {
+  Objet compteG;
+  s.etape("SAGE_COMPTEG", [&] { return dans(compteG, LireCompteG(conn, numero)); });
+  s.etape("SAGE_SET_COMPTEG", [&] { return PutProp(compte, "CompteGPrinc", compteG); });
+}
+
+} // namespace
+
+model::Reponse succes(std::string identifiant, std::string_view message) {
+  model::Reponse reponse;
+  reponse.ok = true;
+  reponse.identifiant = std::move(identifiant);
+  reponse.message = std::string(message);
+  return reponse;
+}
+
+Resultat<Objet> creerDepuis(const Objet& fabrique) {
+  Resultat<Objet> cree = CallMethodDispatch(fabrique, "Create");
+  if (cree && !*cree) {
+    return faute("Create(): aucun objet renvoyé");
+  }
+  return cree;
+}
+
+void renseignerSousObjet(Sequence& s, const Objet& fiche, std::string_view code,
+                         std::string_view nom,
+                         std::initializer_list<ProprieteSousObjet> proprietes) {
+  const bool donne = std::any_of(proprietes.begin(), proprietes.end(),
+                                 [](const ProprieteSousObjet& p) { return !p.valeur.empty(); });
+  if (!donne) {
+    return;
+  }
+  Objet sous;
+  s.etape(code, [&] { return dans(sous, GetPropDispatchStrict(fiche, nom)); });
+  for (const ProprieteSousObjet& p : proprietes) {
+    s.etapeSi(!p.valeur.empty(), p.code, [&] { return PutProp(sous, p.nom, p.valeur); });
+  }
+}
+
+void renseignerAdresse(Sequence& s, const Objet& fiche, const std::string& rue,
+                       const std::string& codePostal, const std::string& ville,
+                       const std::string& pays) {
+  renseignerSousObjet(s, fiche, "SAGE_ADRESSE", "Adresse",
+                      {{"SAGE_ADRESSE_RUE", "Adresse", rue},
+                       {"SAGE_CODE_POSTAL", "CodePostal", codePostal},
+                       {"SAGE_VILLE", "Ville", ville},
+                       {"SAGE_PAYS", "Pays", pays}});
+}
+
+template <typename DTO>
+model::Reponse creerCompteTiers(const Conn& conn, const SorteTiers& sorte, const DTO& d,
+                                bool siAbsent) {
+  bool existant = false;
+  Objet compte;
+  std::string numero;
+
+  Sequence s;
+  s.etape(sorte.codeExiste,
+          [&] { return dans(existant, existeNumero(conn, sorte.fabrique, d.code)); });
+  if (s && existant && siAbsent) {
+    return succes(d.code, sorte.messageInchange);
+  }
+  lireOuCreerCompte(s, conn, sorte, d.code, existant, compte);
+  s.etape("SAGE_CT_NUM", [&] { return PutProp(compte, "CT_Num", d.code); });
+  affecterCollectif(s, conn, compte, d.compteGeneral);
+  s.etapeSi(!d.intitule.empty(), "SAGE_CT_INTITULE", [&] {
+    return PutProp(compte, "CT_Intitule", intituleEcrit(d.intitule, sorte.intituleOctets));
+  });
+  s.etapeSi(!d.siret.empty(), "SAGE_CT_SIRET",
+            [&] { return PutProp(compte, "CT_Siret", d.siret); });
+  renseignerSousObjet(
+      s, compte, "SAGE_TELECOM", "Telecom",
+      {{"SAGE_EMAIL", "EMail", d.email}, {"SAGE_TELEPHONE", "Telephone", d.telephone}});
+  renseignerAdresse(s, compte, d.adresse, d.codePostal, d.ville, d.pays);
+  s.etape("SAGE_WRITE", [&] { return CallMethodVoid(compte, "Write"); });
+  s.etape("SAGE_CT_NUM_RELECTURE", [&] { return dans(numero, GetPropString(compte, "CT_Num")); });
+  if (!s) {
+    return std::move(s).reponse();
+  }
+  return succes(std::move(numero), existant ? sorte.messageMisAJour : sorte.messageCree);
+}
+
+template model::Reponse creerCompteTiers(const Conn&, const SorteTiers&,
+                                         const model::ClientRequeteDTO&, bool);
+template model::Reponse creerCompteTiers(const Conn&, const SorteTiers&,
+                                         const model::FournisseurRequeteDTO&, bool);
+
+bool memeCle(const Objet& item, std::string_view propriete, std::string_view cle) {
+  Resultat<std::string> valeur = GetPropString(item, propriete);
+  std::string_view lue = valeur ? texte::rogner(*valeur) : std::string_view();
+  return texte::egauxSansCasse(lue, cle);
+}
+
+Resultat<Objet> trouverDansListe(const Objet& fabrique, const Critere& correspond) {
+  Resultat<Objet> liste = GetPropDispatchStrict(fabrique, "List");
+  if (!liste) {
+    return liste.faute();
+  }
+  Resultat<std::int64_t> nombre = GetPropInt(*liste, "Count");
+  if (!nombre) {
+    return nombre.faute();
+  }
+  for (std::int64_t i = 1; i <= *nombre; ++i) {
+    Resultat<Objet> item = GetPropDispatch(*liste, "Item", {i});
+    if (item && *item && correspond(*item)) {
+      return std::move(*item);
+    }
+  }
+  return Objet();
+}
+
+model::Reponse ecrireRattache(const Rattache& r) {
+  Objet proprietaire;
+  Objet fabrique;
+  Objet fiche;
+
+  Sequence s;
+  s.etape(r.codeProprietaire, [&] { return dans(proprietaire, r.lireProprietaire()); });
+  s.etape(r.codeFabrique,
+          [&] { return dans(fabrique, GetPropDispatchStrict(proprietaire, r.fabrique)); });
+  s.etape(r.codeRecherche, [&] { return dans(fiche, r.chercher(fabrique)); });
+  const bool existant = static_cast<bool>(fiche);
+  if (!existant) {
+    creerAvecDefauts(s, fabrique, fiche);
+  }
+  r.renseigner(s, fiche);
+  s.etape("SAGE_WRITE", [&] { return CallMethodVoid(fiche, "Write"); });
+  if (!s) {
+    return std::move(s).reponse();
+  }
+  return succes(r.identifiant, existant ? r.messageMisAJour : r.messageCree);
+}
+
+} // namespace vandrake::sageom::compta

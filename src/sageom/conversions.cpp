@@ -1,0 +1,137 @@
+// Arguments in automation form, and read values back to plain ones.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <limits>
+
+#include "sageom/helpers.h"
+#include "texte/format.h"
+
+namespace vandrake::sageom {
+namespace {
+
+using automation::DateHeure;
+using automation::TypeValeur;
+
+std::string texteDate(const DateHeure& d) {
+  std::string texte = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", d.annee, d.mois, d.jour,
+                                  d.heure, d.minute, d.seconde);
+  if (d.milliseconde != 0) {
+    std::string fraction = fmt::format("{:03}", d.milliseconde);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    texte += "." + fraction;
+  }
+  return texte;
+}
+
+// A 32-bit float in its own shortest form: the double nearest that decimal has the same
+// shortest digits, so the double formatting applies.
+std::string texteFlottant32(double x) {
+  if (!std::isfinite(x)) {
+    return texte::flottantV(x);
+  }
+  char tampon[32];
+  auto [fin, erreur] = std::to_chars(tampon, tampon + sizeof tampon, static_cast<float>(x));
+  (void)erreur;
+  return texte::flottantV(std::strtod(std::string(tampon, fin).c_str(), nullptr));
+}
+
+std::int64_t tronquer(double x) {
+  constexpr double limite = 9223372036854775808.0; // 2^63
+  if (std::isnan(x)) {
+    return 0;
+  }
+  if (x >= limite) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  if (x < -limite) {
+    return std::numeric_limits<std::int64_t>::min();
+  }
+  return static_cast<std::int64_t>(x);
+}
+
+} // namespace
+
+Arg::Arg(bool b) : Arg(Valeur::booleen(b), b ? "true" : "false") {}
+Arg::Arg(std::int32_t n) : Arg(Valeur::entier(n), texte::entier(n)) {}
+Arg::Arg(std::int64_t n) : Arg(Valeur::entier64(n), texte::entier(n)) {}
+Arg::Arg(double x) : Arg(Valeur::flottant(x), texte::flottantV(x)) {}
+Arg::Arg(std::string s) : Arg(Valeur::texte(s), s) {}
+Arg::Arg(Objet objet) : Arg(Valeur::objet(objet), objet.adresse()) {}
+Arg::Arg(std::nullptr_t) : Arg(Valeur::null(), "<nil>") {}
+
+Arg::Arg(std::chrono::sys_seconds instant) {
+  const auto jour = std::chrono::floor<std::chrono::days>(instant);
+  const std::chrono::year_month_day ymd(jour);
+  const std::chrono::hh_mm_ss heure(instant - jour);
+  DateHeure d{static_cast<int>(ymd.year()),
+              static_cast<int>(static_cast<unsigned>(ymd.month())),
+              static_cast<int>(static_cast<unsigned>(ymd.day())),
+              static_cast<int>(heure.hours().count()),
+              static_cast<int>(heure.minutes().count()),
+              static_cast<int>(heure.seconds().count())};
+  valeur_ = Valeur::texte(texteDate(d));
+  texte_ = texteDate(d) + " +0000 UTC";
+}
+
+Arg Arg::brut(Valeur valeur) {
+  std::string texte = VariantToString(valeur);
+  return Arg(std::move(valeur), std::move(texte));
+}
+
+std::string VariantToString(const Valeur& v) {
+  if (v.estEntierSigne()) {
+    return texte::entier(v.entier());
+  }
+  if (v.estNonSigne()) {
+    return std::to_string(v.nonSigne());
+  }
+  switch (v.type()) {
+  case TypeValeur::Texte:
+    return v.texte();
+  case TypeValeur::Booleen:
+    return v.booleen() ? "true" : "false";
+  case TypeValeur::Flottant32:
+    return texteFlottant32(v.flottant());
+  case TypeValeur::Flottant64:
+    return texte::flottantV(v.flottant());
+  case TypeValeur::Date:
+    return texteDate(v.date()) + " +0000 UTC";
+  case TypeValeur::Dispatch:
+  case TypeValeur::Inconnu:
+    return v.objet().adresse();
+  default:
+    return "";
+  }
+}
+
+std::int64_t VariantToInt64(const Valeur& v) {
+  switch (v.type()) {
+  case TypeValeur::Entier64:
+  case TypeValeur::Entier32:
+  case TypeValeur::EntierMachine:
+    return v.entier();
+  case TypeValeur::Flottant64:
+  case TypeValeur::Flottant32:
+    return tronquer(v.flottant());
+  default:
+    return 0;
+  }
+}
+
+double VariantToFloat64(const Valeur& v) {
+  switch (v.type()) {
+  case TypeValeur::Flottant64:
+  case TypeValeur::Flottant32:
+    return v.flottant();
+  case TypeValeur::Entier64:
+  case TypeValeur::Entier32:
+  case TypeValeur::EntierMachine:
+    return static_cast<double>(v.entier());
+  default:
+    return 0;
+  }
+}
+
+} // namespace vandrake::sageom

@@ -1,0 +1,109 @@
+// Property reads and writes and method calls, each with its failure text.
+#include "sageom/helpers.h"
+
+#include <fmt/format.h>
+
+namespace vandrake::sageom {
+namespace {
+
+std::vector<Valeur> valeurs(const Args& args) {
+  std::vector<Valeur> v;
+  v.reserve(args.size());
+  for (const Arg& a : args) {
+    v.push_back(a.valeur());
+  }
+  return v;
+}
+
+Resultat<Valeur> lire(const Objet& objet, std::string_view nom, const Args& args) {
+  Resultat<Valeur> lu = objet.lire(nom, valeurs(args));
+  if (!lu) {
+    return lu.entourer(fmt::format("lecture {}", nom));
+  }
+  return lu;
+}
+
+Objet objetDe(Valeur&& v) {
+  return v.estObjet() ? v.objet() : Objet();
+}
+
+// The read value converted; the failure as `lire` words it.
+template <typename T, typename Conversion>
+Resultat<T> lireConverti(const Objet& objet, std::string_view nom, const Args& args,
+                         Conversion convertir) {
+  Resultat<Valeur> lu = lire(objet, nom, args);
+  if (!lu) {
+    return lu.faute();
+  }
+  return convertir(*lu);
+}
+
+} // namespace
+
+Statut PutProp(const Objet& objet, std::string_view nom, const Arg& valeur) {
+  Statut ecrit = objet.ecrire(nom, {}, valeur.valeur());
+  if (!ecrit) {
+    return ecrit.entourer(fmt::format("{} = {}", nom, valeur.texte()));
+  }
+  return {};
+}
+
+Resultat<Objet> GetPropDispatch(const Objet& objet, std::string_view nom, const Args& args) {
+  return lireConverti<Objet>(objet, nom, args, [](Valeur& v) { return objetDe(std::move(v)); });
+}
+
+Resultat<Objet> GetFactory(const Objet& application, std::string_view fabrique) {
+  return GetPropDispatch(application, fabrique);
+}
+
+Resultat<Objet> GetPropDispatchStrict(const Objet& objet, std::string_view nom, const Args& args) {
+  Resultat<Objet> lu = GetPropDispatch(objet, nom, args);
+  if (lu && !*lu) {
+    return faute("propriété {} lisible mais vide", nom);
+  }
+  return lu;
+}
+
+Resultat<std::string> GetPropString(const Objet& objet, std::string_view nom, const Args& args) {
+  return lireConverti<std::string>(objet, nom, args, VariantToString);
+}
+
+Resultat<std::int64_t> GetPropInt(const Objet& objet, std::string_view nom, const Args& args) {
+  return lireConverti<std::int64_t>(objet, nom, args, VariantToInt64);
+}
+
+Resultat<bool> GetPropBool(const Objet& objet, std::string_view nom, const Args& args) {
+  return lireConverti<bool>(objet, nom, args, [](const Valeur& v) {
+    return v.type() == automation::TypeValeur::Booleen && v.booleen();
+  });
+}
+
+Resultat<double> GetPropFloat(const Objet& objet, std::string_view nom, const Args& args) {
+  return lireConverti<double>(objet, nom, args, VariantToFloat64);
+}
+
+Resultat<Valeur> CallMethod(const Objet& objet, std::string_view nom, const Args& args) {
+  Resultat<Valeur> r = objet.appeler(nom, valeurs(args));
+  if (!r) {
+    return r.entourer(fmt::format("{}()", nom));
+  }
+  return r;
+}
+
+Statut CallMethodVoid(const Objet& objet, std::string_view nom, const Args& args) {
+  Resultat<Valeur> r = CallMethod(objet, nom, args);
+  if (!r) {
+    return r.faute();
+  }
+  return {};
+}
+
+Resultat<Objet> CallMethodDispatch(const Objet& objet, std::string_view nom, const Args& args) {
+  Resultat<Valeur> r = CallMethod(objet, nom, args);
+  if (!r) {
+    return r.faute();
+  }
+  return objetDe(std::move(*r));
+}
+
+} // namespace vandrake::sageom

@@ -1,0 +1,99 @@
+// Typed helpers through which every Sage call goes: each wraps a late-bound call, converts
+// plain values to and from automation values, and words its failure in a short context.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "automation/automation.h"
+#include "json/valeur.h"
+#include "model/reponse.h"
+#include "texte/resultat.h"
+
+namespace vandrake::sageom {
+
+using automation::Objet;
+using automation::Valeur;
+
+// A plain value handed to Sage, converted as automation expects it: bool, 32-bit and 64-bit
+// integers, double, text, a date and time (passed as "YYYY-MM-DD HH:MM:SS"), an object, null.
+class Arg {
+public:
+  Arg(bool b);
+  Arg(std::int32_t n);
+  Arg(std::int64_t n);
+  Arg(double x);
+  Arg(std::string s);
+  Arg(std::string_view s) : Arg(std::string(s)) {}
+  Arg(const char* s) : Arg(std::string(s)) {}
+  Arg(std::chrono::sys_seconds instant);
+  template <typename Duree>
+  Arg(std::chrono::sys_time<Duree> instant)
+      : Arg(std::chrono::sys_seconds(std::chrono::floor<std::chrono::seconds>(instant))) {}
+  Arg(Objet objet);
+  Arg(std::nullptr_t);
+
+  // A value already in automation form, shown as VariantToString shows it.
+  static Arg brut(Valeur valeur);
+
+  const Valeur& valeur() const { return valeur_; }
+  // The default text form of the plain value (%v).
+  const std::string& texte() const { return texte_; }
+
+private:
+  Arg(Valeur valeur, std::string texte) : valeur_(std::move(valeur)), texte_(std::move(texte)) {}
+
+  Valeur valeur_;
+  std::string texte_;
+};
+
+using Args = std::vector<Arg>;
+
+Statut PutProp(const Objet& objet, std::string_view nom, const Arg& valeur);
+
+// An object, or none (an empty Objet) when the value read is not an object.
+Resultat<Objet> GetPropDispatch(const Objet& objet, std::string_view nom, const Args& args = {});
+Resultat<Objet> GetFactory(const Objet& application, std::string_view fabrique);
+// An object; a value that is none is a failure.
+Resultat<Objet> GetPropDispatchStrict(const Objet& objet, std::string_view nom,
+                                      const Args& args = {});
+
+Resultat<std::string> GetPropString(const Objet& objet, std::string_view nom,
+                                    const Args& args = {});
+Resultat<std::int64_t> GetPropInt(const Objet& objet, std::string_view nom, const Args& args = {});
+// The value when it is a boolean, false for any other kind.
+Resultat<bool> GetPropBool(const Objet& objet, std::string_view nom, const Args& args = {});
+Resultat<double> GetPropFloat(const Objet& objet, std::string_view nom, const Args& args = {});
+
+Resultat<Valeur> CallMethod(const Objet& objet, std::string_view nom, const Args& args = {});
+Statut CallMethodVoid(const Objet& objet, std::string_view nom, const Args& args = {});
+// An object, or none when the result is not an object.
+Resultat<Objet> CallMethodDispatch(const Objet& objet, std::string_view nom, const Args& args = {});
+
+// Conversions of read values; they never fail.
+std::string VariantToString(const Valeur& valeur);
+std::int64_t VariantToInt64(const Valeur& valeur);
+double VariantToFloat64(const Valeur& valeur);
+
+// Whether the process can run, and Sage's reasons when it cannot.
+struct Traitable {
+  bool possible = false;
+  std::vector<model::Erreur> erreurs;
+};
+Traitable CheckCanProcess(const Objet& process);
+
+// The items of the object's Errors collection, as response errors; empty when unreadable.
+std::vector<model::Erreur> CollectErrors(const Objet& objet);
+
+// Free fields take the values a request gives them: text, number, boolean or null. Lists and
+// objects are refused before any call.
+Statut SetInfoLibre(const Objet& objet, std::string_view nom, const json::Libre& valeur);
+// Tries the value as given, then a text as a number ("," read as "."), then as a date.
+Statut SetInfoLibreAuto(const Objet& objet, std::string_view nom, const json::Libre& valeur);
+Statut CreateInfoLibre(const Objet& fabrique, std::string_view nom, std::int32_t type,
+                       std::int32_t taille);
+
+} // namespace vandrake::sageom

@@ -1,0 +1,143 @@
+// Free fields: a value written through the object's InfoLibre collection, and the factory's
+// declaration of a new field.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <optional>
+
+#include "sageom/helpers.h"
+
+namespace vandrake::sageom {
+namespace {
+
+using Sorte = json::Valeur::Sorte;
+
+// The plain value of a request's free field; lists and objects have none.
+std::optional<Arg> argumentDe(const json::Libre& valeur) {
+  switch (valeur.sorte) {
+  case Sorte::nul:
+    return Arg(nullptr);
+  case Sorte::booleen:
+    return Arg(valeur.booleen);
+  case Sorte::nombre:
+    return Arg(std::strtod(valeur.texte.c_str(), nullptr));
+  case Sorte::texte:
+    return Arg(valeur.texte);
+  case Sorte::liste:
+  case Sorte::objet:
+    break;
+  }
+  return std::nullopt;
+}
+
+Statut ecrireLibre(const Objet& objet, std::string_view nom, const Arg& valeur) {
+  Resultat<Objet> libres = GetPropDispatch(objet, "InfoLibre");
+  if (!libres) {
+    return libres.faute(); // already "lecture InfoLibre: %w"
+  }
+  if (!*libres) {
+    return Faute("InfoLibre indisponible (objet non persisté ?)");
+  }
+  const Valeur cle[] = {Valeur::texte(std::string(nom))};
+  Statut ecrit = libres->ecrire("Item", cle, valeur.valeur());
+  if (!ecrit) {
+    return ecrit.entourer(fmt::format("InfoLibre[{}] = {}", nom, valeur.texte()));
+  }
+  return {};
+}
+
+bool estBlanc(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string preparer(std::string texte) {
+  for (char& c : texte) {
+    if (c == ',') {
+      c = '.';
+    }
+  }
+  std::size_t debut = 0;
+  std::size_t fin = texte.size();
+  while (debut < fin && estBlanc(texte[debut])) {
+    ++debut;
+  }
+  while (fin > debut && estBlanc(texte[fin - 1])) {
+    --fin;
+  }
+  return texte.substr(debut, fin - debut);
+}
+
+// The whole text as a 64-bit number: decimal, inf, infinity, nan, hexadecimal; an overflow
+// is not a number.
+std::optional<double> lireNombre(const std::string& texte) {
+  if (texte.empty() || estBlanc(texte.front()) || texte.find('(') != std::string::npos) {
+    return std::nullopt;
+  }
+  errno = 0;
+  char* fin = nullptr;
+  double x = std::strtod(texte.c_str(), &fin);
+  if (fin != texte.c_str() + texte.size() || (errno == ERANGE && std::isinf(x))) {
+    return std::nullopt;
+  }
+  return x;
+}
+
+bool chiffres(std::string_view s) {
+  return s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// YYYY-MM-DD naming a day that exists.
+bool estDate(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !chiffres(s.substr(0, 4)) ||
+      !chiffres(s.substr(5, 2)) || !chiffres(s.substr(8, 2))) {
+    return false;
+  }
+  const int annee = std::atoi(std::string(s.substr(0, 4)).c_str());
+  const int mois = std::atoi(std::string(s.substr(5, 2)).c_str());
+  const int jour = std::atoi(std::string(s.substr(8, 2)).c_str());
+  static constexpr int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
+  return mois >= 1 && mois <= 12 && jour >= 1 &&
+         jour <= jours[mois - 1] + (mois == 2 && bissextile ? 1 : 0);
+}
+
+} // namespace
+
+Statut SetInfoLibre(const Objet& objet, std::string_view nom, const json::Libre& valeur) {
+  std::optional<Arg> argument = argumentDe(valeur);
+  if (!argument) {
+    return faute("InfoLibre[{}]: valeur de type {} non prise en charge", nom,
+                 valeur.sorte == Sorte::liste ? "liste" : "objet");
+  }
+  return ecrireLibre(objet, nom, *argument);
+}
+
+Statut SetInfoLibreAuto(const Objet& objet, std::string_view nom, const json::Libre& valeur) {
+  Statut premier = SetInfoLibre(objet, nom, valeur);
+  if (premier || valeur.sorte != Sorte::texte) {
+    return premier;
+  }
+  const std::string prepare = preparer(valeur.texte);
+  if (std::optional<double> nombre = lireNombre(prepare)) {
+    if (ecrireLibre(objet, nom, Arg(*nombre))) {
+      return {};
+    }
+  } else if (estDate(prepare)) {
+    if (ecrireLibre(objet, nom, Arg(prepare + " 00:00:00"))) {
+      return {};
+    }
+  }
+  return premier;
+}
+
+Statut CreateInfoLibre(const Objet& fabrique, std::string_view nom, std::int32_t type,
+                       std::int32_t taille) {
+  Statut cree = CallMethodVoid(fabrique, "CreateInfoLibre", {std::string(nom), type, taille});
+  if (!cree) {
+    return cree.entourer(fmt::format("CreateInfoLibre({})", nom));
+  }
+  return {};
+}
+
+} // namespace vandrake::sageom

@@ -1,0 +1,442 @@
+#include "simulateur/comportements.h"
+
+#include "simulateur/objet_simule.h"
+#include "simulateur/societe.h"
+#include "simulateur/valeurs.h"
+
+namespace vandrake::simulateur {
+namespace {
+
+using Json = nlohmann::json;
+using automation::codes::membreAbsent;
+using automation::codes::nombreArguments;
+using automation::codes::typeIncompatible;
+
+Refus baseFermee() {
+  return refusSage("La base n'est pas ouverte.");
+}
+
+std::optional<Refus> attendre(std::span<const Valeur> arguments, std::size_t nombre) {
+  if (arguments.size() != nombre) {
+    return Refus{nombreArguments, ""};
+  }
+  return std::nullopt;
+}
+
+// The record of the table whose key field holds `cle`.
+Json::iterator chercher(Json& table, const std::string& champ, const std::string& cle) {
+  for (auto it = table.begin(); it != table.end(); ++it) {
+    if (it->contains(champ) && (*it)[champ] == cle) {
+      return it;
+    }
+  }
+  return table.end();
+}
+
+Objet depuisEnregistrement(const Espece& espece, const std::shared_ptr<Societe>& societe,
+                           const Json& enregistrement) {
+  Objet objet = ObjetSimule::creer(espece, societe);
+  ObjetSimule& o = *ObjetSimule::de(objet);
+  for (const Champ& c : espece.champs) {
+    if (enregistrement.contains(c.nom)) {
+      (void)o.ecrireChamp(c.nom, depuisJson(enregistrement[c.nom], c.type));
+    }
+  }
+  const Json libres = enregistrement.value("infoLibres", Json::object());
+  for (const auto& [nom, valeur] : libres.items()) {
+    TypeValeur type = valeur.is_number() ? TypeValeur::Flottant64 : TypeValeur::Texte;
+    o.libres[nom] = depuisJson(valeur, type);
+  }
+  o.persiste = true;
+  return objet;
+}
+
+Json versEnregistrement(const ObjetSimule& o) {
+  Json enregistrement = Json::object();
+  for (const Champ& c : o.espece().champs) {
+    if (c.type != TypeValeur::Dispatch && c.type != TypeValeur::Inconnu) {
+      enregistrement[c.nom] = versJson(o.champ(c.nom));
+    }
+  }
+  if (!o.libres.empty()) {
+    Json& libres = enregistrement["infoLibres"];
+    for (const auto& [nom, valeur] : o.libres) {
+      libres[nom] = versJson(valeur);
+    }
+  }
+  return enregistrement;
+}
+
+std::optional<std::string> cleDe(const ObjetSimule& o) {
+  auto cle = texteCle(o.champ(o.espece().cle));
+  return cle && !cle->empty() ? cle : std::nullopt;
+}
+
+Issue<Valeur> ecrire(ObjetSimule& o) {
+  const Espece& espece = o.espece();
+  if (espece.table.empty()) {
+    o.persiste = true;
+    return Valeur();
+  }
+  if (!o.societe) {
+    return baseFermee();
+  }
+  auto cle = cleDe(o);
+  if (!cle) {
+    return refusSage("Le champ " + espece.cle + " doit être renseigné.");
+  }
+  Json& table = o.societe->table(espece.table);
+  auto existant = chercher(table, espece.cle, *cle);
+  if (existant != table.end() && !o.persiste) {
+    return refusSage("L'enregistrement " + *cle + " existe déjà.");
+  }
+  if (existant != table.end()) {
+    *existant = versEnregistrement(o);
+  } else {
+    table.push_back(versEnregistrement(o));
+  }
+  if (auto refus = o.societe->enregistrer()) {
+    return *refus;
+  }
+  o.persiste = true;
+  return Valeur();
+}
+
+Issue<Valeur> supprimer(ObjetSimule& o) {
+  const Espece& espece = o.espece();
+  if (!o.persiste) {
+    return refusSage("L'enregistrement n'existe pas.");
+  }
+  if (!espece.table.empty()) {
+    if (!o.societe) {
+      return baseFermee();
+    }
+    Json& table = o.societe->table(espece.table);
+    if (auto it = chercher(table, espece.cle, cleDe(o).value_or("")); it != table.end()) {
+      table.erase(it);
+    }
+    if (auto refus = o.societe->enregistrer()) {
+      return *refus;
+    }
+  }
+  o.persiste = false;
+  return Valeur();
+}
+
+// Free fields accept the values of their type; null clears them.
+std::optional<Valeur> valeurLibre(const ChampLibre& champ, const Valeur& v) {
+  if (v.type() == TypeValeur::Texte && champ.type == typesLibres::texte) {
+    if (champ.taille > 0 && v.texte().size() > static_cast<std::size_t>(champ.taille)) {
+      return std::nullopt;
+    }
+    return v;
+  }
+  if (champ.type == typesLibres::nombre &&
+      (v.estEntierSigne() || v.estNonSigne() || v.estFlottant())) {
+    return convertir(v, TypeValeur::Flottant64);
+  }
+  if (champ.type == typesLibres::date) {
+    if (v.type() == TypeValeur::Date) {
+      return v;
+    }
+    if (v.type() == TypeValeur::Texte) {
+      if (auto d = lireDate(v.texte(), true)) {
+        return Valeur::date(*d);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<ChampLibre> champsLibresDe(const ObjetSimule& proprietaire) {
+  return proprietaire.societe ? proprietaire.societe->champsLibres(proprietaire.espece())
+                              : proprietaire.espece().champsLibres;
+}
+
+Issue<Valeur> itemLibre(ObjetSimule& collection, Appel appel, std::span<const Valeur> args) {
+  ObjetSimule* proprietaire = ObjetSimule::de(collection.parent);
+  if (proprietaire == nullptr || args.empty() || args[0].type() != TypeValeur::Texte) {
+    return Refus{typeIncompatible, ""};
+  }
+  const std::string& nom = args[0].texte();
+  std::vector<ChampLibre> champs = champsLibresDe(*proprietaire);
+  auto champ = std::find_if(champs.begin(), champs.end(),
+                            [&](const ChampLibre& c) { return memeNom(c.nom, nom); });
+  if (champ == champs.end()) {
+    return refusSage("Le champ libre " + nom + " n'existe pas.");
+  }
+  if (appel == Appel::Lecture) {
+    auto it = proprietaire->libres.find(champ->nom);
+    return it == proprietaire->libres.end() ? Valeur() : it->second;
+  }
+  if (appel != Appel::Ecriture || args.size() != 2) {
+    return Refus{nombreArguments, ""};
+  }
+  if (args[1].type() == TypeValeur::Null || args[1].type() == TypeValeur::Vide) {
+    proprietaire->libres.erase(champ->nom);
+    return Valeur();
+  }
+  auto valeur = valeurLibre(*champ, args[1]);
+  if (!valeur) {
+    return refusSage("Valeur incompatible avec le champ libre " + champ->nom + ".");
+  }
+  proprietaire->libres[champ->nom] = std::move(*valeur);
+  return Valeur();
+}
+
+Issue<Valeur> declarerLibre(ObjetSimule& fabrique, const Espece& produite,
+                            std::span<const Valeur> args) {
+  if (auto refus = attendre(args, 3)) {
+    return *refus;
+  }
+  auto type = entierDe(args[1]);
+  auto taille = entierDe(args[2]);
+  if (args[0].type() != TypeValeur::Texte || !type || !taille) {
+    return Refus{typeIncompatible, ""};
+  }
+  if (!fabrique.societe) {
+    return baseFermee();
+  }
+  for (const ChampLibre& c : fabrique.societe->champsLibres(produite)) {
+    if (memeNom(c.nom, args[0].texte())) {
+      return refusSage("Le champ libre " + c.nom + " existe déjà.");
+    }
+  }
+  fabrique.societe->declarerChampLibre(produite, {args[0].texte(), static_cast<std::int32_t>(*type),
+                                                  static_cast<std::int32_t>(*taille)});
+  if (auto refus = fabrique.societe->enregistrer()) {
+    return *refus;
+  }
+  return Valeur();
+}
+
+Objet erreursDe(const ObjetSimule& o) {
+  std::vector<Valeur> items;
+  for (const ErreurSage& e : o.erreurs) {
+    Objet item = ObjetSimule::creer(espece("IFailInfo"));
+    ObjetSimule& i = *ObjetSimule::de(item);
+    (void)i.ecrireChamp("ErrorCode", Valeur::entier(e.code));
+    (void)i.ecrireChamp("Text", Valeur::texte(e.texte));
+    items.push_back(Valeur::objet(std::move(item)));
+  }
+  return nouvelleCollection(std::move(items));
+}
+
+} // namespace
+
+Refus refusSage(std::string texte) {
+  return {automation::codes::exception, std::move(texte)};
+}
+
+Membre lecture(std::string nom, std::function<Issue<Valeur>(ObjetSimule&)> lire) {
+  return {std::move(nom),
+          [lire = std::move(lire)](ObjetSimule& o, Appel appel,
+                                   std::span<const Valeur> args) -> Issue<Valeur> {
+            if (appel == Appel::Methode) {
+              return Refus{membreAbsent, ""};
+            }
+            if (appel == Appel::Ecriture || !args.empty()) {
+              return Refus{nombreArguments, ""};
+            }
+            return lire(o);
+          }};
+}
+
+Membre methode(std::string nom,
+               std::function<Issue<Valeur>(ObjetSimule&, std::span<const Valeur>)> appeler) {
+  return {std::move(nom),
+          [appeler = std::move(appeler)](ObjetSimule& o, Appel appel,
+                                         std::span<const Valeur> args) -> Issue<Valeur> {
+            if (appel != Appel::Methode) {
+              return Refus{membreAbsent, ""};
+            }
+            return appeler(o, args);
+          }};
+}
+
+Issue<Objet> nouvelObjet(std::string_view nom, std::shared_ptr<Societe> societe) {
+  const Espece& e = espece(nom);
+  if (const Regle* regle =
+          appliquer(societe ? &societe->regles() : nullptr, e.nom, membreCreation)) {
+    if (regle->effet == Regle::Effet::Echec) {
+      return regle->echec;
+    }
+  }
+  return ObjetSimule::creer(e, std::move(societe));
+}
+
+Membre sousObjet(std::string nom, std::string especeLiee) {
+  return lecture(nom, [nom, especeLiee](ObjetSimule& o) -> Issue<Valeur> {
+    Objet& lien = o.liens[nom];
+    if (!lien) {
+      lien = ObjetSimule::creer(espece(especeLiee), o.societe);
+    }
+    return Valeur::objet(lien);
+  });
+}
+
+std::vector<Membre> fabrique(std::string produite, std::vector<Cle> cles) {
+  std::vector<Membre> membres;
+  auto creation = [produite](ObjetSimule& f, std::span<const Valeur>) -> Issue<Valeur> {
+    if (!f.societe) {
+      return baseFermee();
+    }
+    auto objet = nouvelObjet(produite, f.societe);
+    if (auto* refus = std::get_if<Refus>(&objet)) {
+      return *refus;
+    }
+    return Valeur::objet(std::get<Objet>(std::move(objet)));
+  };
+  membres.push_back(methode("Create", creation));
+  membres.push_back(methode("CreateType", creation));
+  membres.push_back(lecture("List", [produite](ObjetSimule& f) -> Issue<Valeur> {
+    if (!f.societe) {
+      return baseFermee();
+    }
+    const Espece& e = espece(produite);
+    std::vector<Valeur> elements;
+    for (const Json& enregistrement : f.societe->table(e.table)) {
+      elements.push_back(Valeur::objet(depuisEnregistrement(e, f.societe, enregistrement)));
+    }
+    return Valeur::objet(nouvelleCollection(std::move(elements)));
+  }));
+  membres.push_back(methode("CreateInfoLibre", [produite](ObjetSimule& f, auto args) {
+    return declarerLibre(f, espece(produite), args);
+  }));
+  for (const Cle& cle : cles) {
+    // Both look the record up; Exist answers whether it is there, Read gives it.
+    auto rechercher = [produite, cle](bool lireObjet) {
+      return [produite, cle, lireObjet](ObjetSimule& f,
+                                        std::span<const Valeur> args) -> Issue<Valeur> {
+        if (auto refus = attendre(args, 1)) {
+          return *refus;
+        }
+        auto valeur = texteCle(args[0]);
+        if (!valeur) {
+          return Refus{typeIncompatible, ""};
+        }
+        if (!f.societe) {
+          return baseFermee();
+        }
+        const Espece& e = espece(produite);
+        Json& table = f.societe->table(e.table);
+        auto it = chercher(table, cle.champ, *valeur);
+        if (!lireObjet) {
+          return Valeur::booleen(it != table.end());
+        }
+        if (it == table.end()) {
+          return refusSage("L'enregistrement " + *valeur + " n'existe pas.");
+        }
+        return Valeur::objet(depuisEnregistrement(e, f.societe, *it));
+      };
+    };
+    membres.push_back(methode("Exist" + cle.suffixe, rechercher(false)));
+    membres.push_back(methode("Read" + cle.suffixe, rechercher(true)));
+  }
+  return membres;
+}
+
+Membre acces(const Acces& a, std::string produite) {
+  auto donner = [produite](ObjetSimule& source) -> Issue<Valeur> {
+    if (!source.societe) {
+      return baseFermee();
+    }
+    auto objet = nouvelObjet(produite, source.societe);
+    if (auto* refus = std::get_if<Refus>(&objet)) {
+      return *refus;
+    }
+    return Valeur::objet(std::get<Objet>(std::move(objet)));
+  };
+  if (a.appel == Appel::Methode) {
+    return methode(a.membre, [donner](ObjetSimule& source, auto) { return donner(source); });
+  }
+  return lecture(a.membre, donner);
+}
+
+std::vector<Membre> enregistrement() {
+  auto ecriture = [](ObjetSimule& o, std::span<const Valeur>) { return ecrire(o); };
+  return {
+      methode("Write", ecriture),
+      methode("WriteDefault", ecriture),
+      methode("Remove", [](ObjetSimule& o, std::span<const Valeur>) { return supprimer(o); }),
+      lecture("InfoLibre",
+              [](ObjetSimule& o) -> Issue<Valeur> {
+                if (!o.persiste) {
+                  return Valeur();
+                }
+                Objet libres = ObjetSimule::creer(espece("InfoLibre"), o.societe);
+                ObjetSimule::de(libres)->parent = automation::objetLocal(&o);
+                return Valeur::objet(std::move(libres));
+              }),
+  };
+}
+
+std::vector<Membre> traitement(Traiter traiter) {
+  return {
+      lecture("CanProcess",
+              [](ObjetSimule& o) -> Issue<Valeur> {
+                o.erreurs.clear();
+                return Valeur::booleen(true);
+              }),
+      lecture("Errors",
+              [](ObjetSimule& o) -> Issue<Valeur> { return Valeur::objet(erreursDe(o)); }),
+      methode("Process",
+              [traiter](ObjetSimule& o, std::span<const Valeur>) -> Issue<Valeur> {
+                if (!o.erreurs.empty()) {
+                  return refusSage(o.erreurs.front().texte);
+                }
+                if (auto refus = traiter(o)) {
+                  return *refus;
+                }
+                if (o.societe) {
+                  if (auto refus = o.societe->enregistrer()) {
+                    return *refus;
+                  }
+                }
+                return Valeur();
+              }),
+  };
+}
+
+std::vector<Membre> infoLibres() {
+  return {
+      {"Item", itemLibre},
+      lecture("Count",
+              [](ObjetSimule& o) -> Issue<Valeur> {
+                ObjetSimule* proprietaire = ObjetSimule::de(o.parent);
+                auto n = proprietaire ? champsLibresDe(*proprietaire).size() : 0;
+                return Valeur::entier(static_cast<std::int64_t>(n));
+              }),
+  };
+}
+
+Objet nouvelleCollection(std::vector<Valeur> elements) {
+  Objet objet = ObjetSimule::creer(espece("Collection"));
+  ObjetSimule::de(objet)->contenu = std::move(elements);
+  return objet;
+}
+
+std::vector<Membre> collection() {
+  return {
+      lecture("Count",
+              [](ObjetSimule& o) -> Issue<Valeur> {
+                return Valeur::entier(static_cast<std::int64_t>(o.contenu.size()));
+              }),
+      {"Item",
+       [](ObjetSimule& o, Appel appel, std::span<const Valeur> args) -> Issue<Valeur> {
+         if (appel == Appel::Ecriture || args.size() != 1) {
+           return Refus{nombreArguments, ""};
+         }
+         auto index = entierDe(args[0]);
+         if (!index) {
+           return Refus{typeIncompatible, ""};
+         }
+         if (*index < 1 || *index > static_cast<std::int64_t>(o.contenu.size())) {
+           return refusSage("Index hors limites.");
+         }
+         return o.contenu[static_cast<std::size_t>(*index - 1)];
+       }},
+  };
+}
+
+} // namespace vandrake::simulateur

@@ -1,0 +1,78 @@
+// Object kinds of the stand-in, declared as data: stored properties with their automation
+// types, and named behaviours built from a few generic ones (see comportements.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "automation/local/objet_local.h"
+
+namespace vandrake::simulateur {
+
+using automation::Appel;
+using automation::Issue;
+using automation::Objet;
+using automation::Refus;
+using automation::TypeValeur;
+using automation::Valeur;
+
+class ObjetSimule;
+
+using Action = std::function<Issue<Valeur>(ObjetSimule&, Appel, std::span<const Valeur>)>;
+
+// A stored property, read and written with its automation type.
+struct Champ {
+  std::string nom;
+  TypeValeur type = TypeValeur::Texte;
+};
+
+// A named behaviour: computed property or method.
+struct Membre {
+  std::string nom;
+  Action action;
+};
+
+// Free-field types, as CreateInfoLibre numbers them.
+namespace typesLibres {
+inline constexpr std::int32_t date = 1;
+inline constexpr std::int32_t texte = 2;
+inline constexpr std::int32_t nombre = 3;
+} // namespace typesLibres
+
+struct ChampLibre {
+  std::string nom;
+  std::int32_t type = typesLibres::texte;
+  std::int32_t taille = 0; // text fields: the longest text accepted, 0 for no limit
+};
+
+// Where new objects of a kind come from: a member of another kind that gives one on the same
+// open company (a factory on its application, a process from CreateProcess_…).
+struct Acces {
+  std::string espece; // "ApplicationCompta"
+  std::string membre; // "FactoryCompteG", "CreateProcess_Encoder"
+  Appel appel = Appel::Lecture;
+};
+
+struct Espece {
+  std::string nom;
+  std::vector<Champ> champs;
+  std::vector<Membre> membres;
+  std::string table; // "compta.comptesG": where Write stores the records; empty: never stored
+  std::string cle;   // the field that names a record in its table
+  std::vector<ChampLibre> champsLibres; // known without a declaration by the company
+  std::vector<Acces> acces;
+};
+
+// The kinds of the catalogue (especes/catalogue.cpp), by name; null for an unknown name.
+const Espece* trouverEspece(std::string_view nom);
+// Same, for a kind that the catalogue is known to have.
+const Espece& espece(std::string_view nom);
+
+// ASCII letters compared without regard to case, as automation member names are.
+bool memeNom(std::string_view a, std::string_view b);
+
+} // namespace vandrake::simulateur

@@ -1,0 +1,24 @@
+// The kinds of the catalogue, one declaration per file of this folder.
+#pragma once
+
+#include <vector>
+
+#include "simulateur/espece.h"
+
+namespace vandrake::simulateur::especes {
+
+std::vector<Espece> communes();        // Collection, IFailInfo, InfoLibre, Loggable
+std::vector<Espece> applications();    // ApplicationCompta, ApplicationCial
+std::vector<Espece> comptesGeneraux(); // CompteG, FactoryCompteG
+std::vector<Espece> essai();           // Essai: every automation type, for tests
+std::vector<Espece> controle();        // Controle: the tests' handle on the stand-in
+std::vector<Espece> tiers();           // Client, Fournisseur, their factories, Telecom, Adresse
+std::vector<Espece> tiersRattaches();  // TiersBanque, TiersContact, ClientLivraison, factories
+std::vector<Espece> journaux();        // Journal, FactoryJournal
+std::vector<Espece> analytique();      // Analytique, CompteA, their factories
+std::vector<Espece> reglements();      // Reglement, FactoryReglement
+std::vector<Espece> ecritures();       // ProcessEncoder, its lines, Ecriture, EcritureA, factories
+std::vector<Espece> collaborateurs();  // Collaborateur, FactoryCollaborateur
+std::vector<Espece> articles();        // Article, FactoryArticle
+
+} // namespace vandrake::simulateur::especes

@@ -1,0 +1,151 @@
+// Customer and supplier accounts, their factories, and the Telecom and Adresse sub-objects.
+#include <array>
+
+#include "simulateur/comportements.h"
+#include "simulateur/especes/especes.h"
+#include "simulateur/objet_simule.h"
+#include "simulateur/rattachements.h"
+#include "simulateur/societe.h"
+#include "simulateur/valeurs.h"
+#include "texte/utf8.h"
+
+namespace vandrake::simulateur::especes {
+namespace {
+
+using Arguments = std::span<const Valeur>;
+
+// The longest account number Sage accepts.
+constexpr std::size_t longueurNumero = 17;
+
+std::string texteDe(const Valeur& v) {
+  return texteCle(v).value_or("");
+}
+
+// Customers and suppliers share their numbers: a new account takes a number of neither.
+std::optional<Refus> verifierCompte(ObjetSimule& o, std::string_view autreTable) {
+  const std::string numero = texteDe(o.champ("CT_Num"));
+  if (texte::nombreCaracteres(numero) > longueurNumero) {
+    return refusSage("Le numéro de compte " + numero + " dépasse 17 caractères.");
+  }
+  if (texteDe(o.champ("CG_NumPrinc")).empty()) {
+    return refusSage("Le compte collectif doit être renseigné.");
+  }
+  if (!o.persiste && o.societe) {
+    for (const nlohmann::json& autre : o.societe->table(autreTable)) {
+      if (autre.value("CT_Num", std::string()) == numero) {
+        return refusSage("Le compte tiers " + numero + " existe déjà.");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The collective account: a general account object, stored by its number.
+Membre compteGPrinc() {
+  Action lire = actionDe(fabrique("CompteG", {{"Numero", "CG_Num"}}), "ReadNumero");
+  return {"CompteGPrinc", [lire](ObjetSimule& o, Appel appel, Arguments args) -> Issue<Valeur> {
+            if (appel == Appel::Methode) {
+              return Refus{automation::codes::membreAbsent, ""};
+            }
+            if (appel == Appel::Ecriture) {
+              const ObjetSimule* compte = args.size() == 1 && args[0].estObjet()
+                                              ? ObjetSimule::de(args[0].objet())
+                                              : nullptr;
+              if (compte == nullptr || !memeNom(compte->espece().nom, "CompteG")) {
+                return Refus{automation::codes::typeIncompatible, ""};
+              }
+              (void)o.ecrireChamp("CG_NumPrinc", compte->champ("CG_Num"));
+              return Valeur();
+            }
+            Valeur numero = o.champ("CG_NumPrinc");
+            if (texteDe(numero).empty()) {
+              return Valeur();
+            }
+            std::array<Valeur, 1> cle{numero};
+            return lire(o, Appel::Methode, cle);
+          }};
+}
+
+Espece compteTiers(std::string nom, std::string table, std::string autreTable) {
+  Stockage stockage{
+      .sousObjets = {{"Telecom", "Telecom", {{"EMail", "CT_EMail"}, {"Telephone", "CT_Telephone"}}},
+                     {"Adresse",
+                      "Adresse",
+                      {{"Adresse", "CT_Adresse"},
+                       {"CodePostal", "CT_CodePostal"},
+                       {"Ville", "CT_Ville"},
+                       {"Pays", "CT_Pays"}}}},
+      .verifier = [autreTable](ObjetSimule& o) { return verifierCompte(o, autreTable); },
+  };
+  Espece e{.nom = std::move(nom),
+           .champs = {{"CT_Num", TypeValeur::Texte},
+                      {"CT_Intitule", TypeValeur::Texte},
+                      {"CT_Siret", TypeValeur::Texte},
+                      {"CG_NumPrinc", TypeValeur::Texte},
+                      {"CT_EMail", TypeValeur::Texte},
+                      {"CT_Telephone", TypeValeur::Texte},
+                      {"CT_Adresse", TypeValeur::Texte},
+                      {"CT_CodePostal", TypeValeur::Texte},
+                      {"CT_Ville", TypeValeur::Texte},
+                      {"CT_Pays", TypeValeur::Texte}},
+           .membres = enregistrementStocke(std::move(stockage)),
+           .table = std::move(table),
+           .cle = "CT_Num"};
+  e.membres.push_back(compteGPrinc());
+  e.membres.push_back(accesFabriqueRattachee("FactoryTiersBanque", "FactoryTiersBanque"));
+  e.membres.push_back(accesFabriqueRattachee("FactoryTiersContact", "FactoryTiersContact"));
+  return e;
+}
+
+// Accounts of either kind, customers first.
+std::vector<Membre> fabriqueTiers() {
+  const std::vector<Cle> numero{{"Numero", "CT_Num"}};
+  auto chercher = [numero](std::string_view nomMethode) {
+    Action client = actionDe(fabrique("Client", numero), nomMethode);
+    Action fournisseur = actionDe(fabrique("Fournisseur", numero), nomMethode);
+    return [client, fournisseur](ObjetSimule& f, Arguments args) -> Issue<Valeur> {
+      Issue<Valeur> reponse = client(f, Appel::Methode, args);
+      const Valeur* v = std::get_if<Valeur>(&reponse);
+      if (v != nullptr && (v->estObjet() || (v->type() == TypeValeur::Booleen && v->booleen()))) {
+        return reponse;
+      }
+      return fournisseur(f, Appel::Methode, args);
+    };
+  };
+  return {methode("ExistNumero", chercher("ExistNumero")),
+          methode("ReadNumero", chercher("ReadNumero"))};
+}
+
+} // namespace
+
+std::vector<Espece> tiers() {
+  Espece client = compteTiers("Client", "compta.clients", "compta.fournisseurs");
+  client.membres.push_back(
+      accesFabriqueRattachee("FactoryClientLivraison", "FactoryClientLivraison"));
+  return {
+      std::move(client),
+      compteTiers("Fournisseur", "compta.fournisseurs", "compta.clients"),
+      {.nom = "FactoryClient",
+       .membres = fabrique("Client", {{"Numero", "CT_Num"}}),
+       .acces = {{"ApplicationCompta", "FactoryClient"}}},
+      {.nom = "FactoryFournisseur",
+       .membres = fabrique("Fournisseur", {{"Numero", "CT_Num"}}),
+       .acces = {{"ApplicationCompta", "FactoryFournisseur"}}},
+      {.nom = "FactoryTiers",
+       .membres = fabriqueTiers(),
+       .acces = {{"ApplicationCompta", "FactoryTiers"}}},
+      {.nom = "Telecom",
+       .champs = {{"EMail", TypeValeur::Texte},
+                  {"Telephone", TypeValeur::Texte},
+                  {"Portable", TypeValeur::Texte},
+                  {"Telecopie", TypeValeur::Texte}}},
+      {.nom = "Adresse",
+       .champs = {{"Adresse", TypeValeur::Texte},
+                  {"Complement", TypeValeur::Texte},
+                  {"CodePostal", TypeValeur::Texte},
+                  {"Ville", TypeValeur::Texte},
+                  {"Pays", TypeValeur::Texte}}},
+  };
+}
+
+} // namespace vandrake::simulateur::especes

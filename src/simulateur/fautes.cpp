@@ -1,0 +1,93 @@
+#include "simulateur/fautes.h"
+
+#include "simulateur/espece.h"
+#include "simulateur/valeurs.h"
+
+namespace vandrake::simulateur {
+namespace {
+
+using Json = nlohmann::json;
+
+std::variant<automation::Valeur, std::string> lireReponse(const Json& json) {
+  if (!json.is_object() || !json.contains("type") || !json["type"].is_string()) {
+    return std::string("reponse: objet {\"type\", \"valeur\"} attendu");
+  }
+  auto type = typeNomme(json["type"].get<std::string>());
+  if (!type) {
+    return "reponse: type inconnu " + json["type"].dump();
+  }
+  if (*type == TypeValeur::Vide) {
+    return automation::Valeur();
+  }
+  if (*type == TypeValeur::Null) {
+    return automation::Valeur::null();
+  }
+  return depuisJson(json.value("valeur", Json()), *type);
+}
+
+bool concerne(const Regle& r, std::string_view espece, std::string_view membre) {
+  return memeNom(r.espece, espece) && memeNom(r.membre, membre);
+}
+
+// Counts the call; true when it falls inside the rule's window.
+bool compter(Regle& r) {
+  ++r.vus;
+  return r.vus > r.apres && (r.pendant == 0 || r.vus <= r.apres + r.pendant);
+}
+
+} // namespace
+
+std::variant<Regle, std::string> lireRegle(const Json& json) {
+  try {
+    Regle r;
+    r.espece = json.at("espece").get<std::string>();
+    r.membre = json.at("membre").get<std::string>();
+    r.apres = json.value("apres", 0);
+    r.pendant = json.value("pendant", 0);
+    if (json.contains("echec")) {
+      r.effet = Regle::Effet::Echec;
+      r.echec = {json.value("code", automation::codes::exception),
+                 json["echec"].get<std::string>()};
+    } else if (json.contains("reponse")) {
+      r.effet = Regle::Effet::Reponse;
+      auto reponse = lireReponse(json["reponse"]);
+      if (auto* erreur = std::get_if<std::string>(&reponse)) {
+        return *erreur;
+      }
+      r.reponse = std::get<automation::Valeur>(std::move(reponse));
+    } else if (json.contains("erreurs")) {
+      r.effet = Regle::Effet::Refus;
+      for (const Json& e : json["erreurs"]) {
+        r.erreurs.push_back({e.value("code", 0), e.value("texte", std::string())});
+      }
+    } else {
+      return std::string("règle sans effet (\"echec\", \"reponse\" ou \"erreurs\")");
+    }
+    return r;
+  } catch (const Json::exception& e) {
+    return std::string("règle illisible: ") + e.what();
+  }
+}
+
+std::vector<Regle>& reglesDeTest() {
+  static std::vector<Regle> regles;
+  return regles;
+}
+
+const Regle* appliquer(std::vector<Regle>* reglesSociete, std::string_view espece,
+                       std::string_view membre) {
+  const Regle* trouvee = nullptr;
+  for (std::vector<Regle>* regles : {&reglesDeTest(), reglesSociete}) {
+    if (regles == nullptr) {
+      continue;
+    }
+    for (Regle& r : *regles) {
+      if (concerne(r, espece, membre) && compter(r) && trouvee == nullptr) {
+        trouvee = &r;
+      }
+    }
+  }
+  return trouvee;
+}
+
+} // namespace vandrake::simulateur

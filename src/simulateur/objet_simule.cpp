@@ -1,0 +1,148 @@
+#include "simulateur/objet_simule.h"
+
+#include "simulateur/societe.h"
+#include "simulateur/valeurs.h"
+
+namespace vandrake::simulateur {
+namespace {
+
+using automation::codes::membreAbsent;
+using automation::codes::nombreArguments;
+using automation::codes::nomInconnu;
+using automation::codes::typeIncompatible;
+
+// Kinds whose references are not counted: the test control is not part of Sage.
+constexpr std::string_view especeControle = "Controle";
+
+std::map<std::string, int>& compteurs() {
+  static std::map<std::string, int> parEspece;
+  return parEspece;
+}
+
+Issue<Valeur> effet(const Regle& regle, ObjetSimule& objet, Appel appel) {
+  switch (regle.effet) {
+  case Regle::Effet::Echec:
+    return regle.echec;
+  case Regle::Effet::Refus:
+    objet.erreurs = regle.erreurs;
+    return Valeur::booleen(false);
+  case Regle::Effet::Reponse:
+    break;
+  }
+  return appel == Appel::Ecriture ? Valeur() : regle.reponse;
+}
+
+} // namespace
+
+ObjetSimule::ObjetSimule(const Espece& espece, std::shared_ptr<Societe> s)
+    : societe(std::move(s)), espece_(espece) {}
+
+Objet ObjetSimule::creer(const Espece& espece, std::shared_ptr<Societe> societe) {
+  return automation::objetLocal(new ObjetSimule(espece, std::move(societe)));
+}
+
+ObjetSimule* ObjetSimule::de(const Objet& objet) {
+  return dynamic_cast<ObjetSimule*>(automation::versLocal(objet));
+}
+
+void ObjetSimule::ajouterReference() {
+  ++references_;
+  if (espece_.nom != especeControle) {
+    ++compteurs()[espece_.nom];
+  }
+}
+
+void ObjetSimule::libererReference() {
+  if (espece_.nom != especeControle && --compteurs()[espece_.nom] == 0) {
+    compteurs().erase(espece_.nom);
+  }
+  if (--references_ == 0) {
+    delete this;
+  }
+}
+
+Issue<std::int32_t> ObjetSimule::identifiant(std::string_view nom) {
+  const auto& champs = espece_.champs;
+  for (std::size_t i = 0; i < champs.size(); ++i) {
+    if (memeNom(champs[i].nom, nom)) {
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  const auto& membres = espece_.membres;
+  for (std::size_t i = 0; i < membres.size(); ++i) {
+    if (memeNom(membres[i].nom, nom)) {
+      return static_cast<std::int32_t>(champs.size() + i);
+    }
+  }
+  return Refus{nomInconnu, ""};
+}
+
+Issue<Valeur> ObjetSimule::invoquer(std::int32_t id, Appel appel,
+                                    std::span<const Valeur> arguments) {
+  const auto nbChamps = static_cast<std::int32_t>(espece_.champs.size());
+  const auto nbMembres = static_cast<std::int32_t>(espece_.membres.size());
+  if (id < 0 || id >= nbChamps + nbMembres) {
+    return Refus{membreAbsent, ""};
+  }
+  const std::string& nom =
+      id < nbChamps ? espece_.champs[id].nom : espece_.membres[id - nbChamps].nom;
+  // Keeps this object alive through the call, whatever the member releases.
+  Objet garde = automation::objetLocal(this);
+  if (const Regle* regle = appliquer(societe ? &societe->regles() : nullptr, espece_.nom, nom)) {
+    return effet(*regle, *this, appel);
+  }
+  if (id >= nbChamps) {
+    return espece_.membres[id - nbChamps].action(*this, appel, arguments);
+  }
+  if (appel == Appel::Lecture && arguments.empty()) {
+    return champ(nom);
+  }
+  if (appel == Appel::Ecriture && arguments.size() == 1) {
+    if (auto refus = ecrireChamp(nom, arguments[0])) {
+      return *refus;
+    }
+    return Valeur();
+  }
+  return Refus{appel == Appel::Methode ? membreAbsent : nombreArguments, ""};
+}
+
+Issue<std::vector<Valeur>> ObjetSimule::elements() {
+  return contenu;
+}
+
+const Champ* ObjetSimule::champDeclare(std::string_view nom) const {
+  for (const Champ& c : espece_.champs) {
+    if (memeNom(c.nom, nom)) {
+      return &c;
+    }
+  }
+  return nullptr;
+}
+
+Valeur ObjetSimule::champ(std::string_view nom) const {
+  const Champ* c = champDeclare(nom);
+  if (c == nullptr) {
+    return Valeur();
+  }
+  auto it = valeurs_.find(c->nom);
+  return it != valeurs_.end() ? it->second : valeurParDefaut(c->type);
+}
+
+std::optional<Refus> ObjetSimule::ecrireChamp(std::string_view nom, const Valeur& valeur) {
+  const Champ* c = champDeclare(nom);
+  if (c == nullptr) {
+    return Refus{membreAbsent, ""};
+  }
+  std::optional<Valeur> converti = convertir(valeur, c->type);
+  if (!converti) {
+    return Refus{typeIncompatible, ""};
+  }
+  valeurs_[c->nom] = std::move(*converti);
+  return std::nullopt;
+}
+
+std::map<std::string, int> referencesVivantes() {
+  return compteurs();
+}
+
+} // namespace vandrake::simulateur
