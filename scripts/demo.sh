@@ -9,7 +9,8 @@ cd "$racine"
 bash scripts/installer-dependances.sh
 
 cmake --preset linux-release
-cmake --build --preset linux-release
+# The demo needs the program and the credentials tool only.
+cmake --build --preset linux-release --target vandrake vandrake-secrets
 
 construction="$racine/build/linux-release"
 essai="$racine/build/demo"

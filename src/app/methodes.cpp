@@ -6,18 +6,24 @@
 #include <vector>
 
 #include "app/methode.h"
+#include "model/affaire.h"
 #include "model/article.h"
 #include "model/collaborateur.h"
+#include "model/ecriture.h"
 #include "model/tiers.h"
 #include "model/tiers_rattaches.h"
+#include "sageom/compta/affaire.h"
 #include "sageom/compta/client.h"
 #include "sageom/compta/clientlivraison.h"
 #include "sageom/compta/collaborateur.h"
+#include "sageom/compta/ecriture.h"
 #include "sageom/compta/fournisseur.h"
 #include "sageom/compta/tiersbanque.h"
 #include "sageom/compta/tierscontact.h"
 #include "sageom/gescom/article.h"
 #include "texte/format.h"
+#include "validate/compta_affaire.h"
+#include "validate/compta_ecriture.h"
 #include "validate/compta_tiers.h"
 #include "validate/controles.h"
 
@@ -46,6 +52,18 @@ Erreurs controlesChampPersonnalise(const sageom::Conn&,
 // Every method, in the order of docs/METHODES.md. Adding a method is adding a row.
 const std::vector<Entree>& table() {
   static const std::vector<Entree> methodes = {
+      Methode<model::EcritureRequeteDTO>{
+          .nom = "compta.ecriture.create",
+          .ligneControles =
+              [](const model::EcritureRequeteDTO& d) {
+                return fmt::format(
+                    "Contrôles pré-écriture (écriture comptable, journal={}, {} ligne(s))",
+                    d.journal, d.lignes.size());
+              },
+          .controles = validate::Ecriture,
+          .ligneEcriture = "Création de l'écriture dans SAGE",
+          .operation = sageom::compta::CreerEcriture,
+      },
       Methode<ChampPersonnaliseArticleRequeteDTO>{
           .nom = "gescom.article.champPersonnalise.declare",
           .ligneControles =
@@ -66,6 +84,16 @@ const std::vector<Entree>& table() {
           .controles = validate::Client,
           .ligneEcriture = "Création du client dans SAGE",
           .operation = sageom::compta::CreerClient,
+      },
+      Methode<model::AffaireRequeteDTO>{
+          .nom = "compta.affaire.create",
+          .ligneControles =
+              [](const model::AffaireRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (affaire, numéro={})", d.numero);
+              },
+          .controles = validate::Affaire,
+          .ligneEcriture = "Création de l'affaire dans SAGE",
+          .operation = sageom::compta::CreerAffaire,
       },
       Methode<CollaborateurRequeteDTO>{
           .nom = "compta.collaborateur.create",

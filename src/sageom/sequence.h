@@ -62,6 +62,11 @@ public:
     return *this;
   }
 
+  // A sub-sequence run only when the condition holds.
+  template <typename Appel> Sequence& sousSequenceSi(bool condition, Appel&& appel) {
+    return condition ? sousSequence(std::forward<Appel>(appel)) : *this;
+  }
+
   // A business rule met mid-sequence: ends it with this code and message.
   Sequence& echouerSi(bool condition, std::string_view code, std::string message) {
     if (ok() && condition) {

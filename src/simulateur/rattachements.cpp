@@ -1,7 +1,6 @@
 #include "simulateur/rattachements.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <memory>
 

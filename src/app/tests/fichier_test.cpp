@@ -110,6 +110,20 @@ TEST_F(Fichier, EnModeMaeLesJournauxEtArchivesSuiventLIssue) {
   EXPECT_EQ(echec.erreur, "");
 }
 
+TEST_F(Fichier, UneSocieteEtUneDemandeAuxNomsAccentuesSontTraiteesEtArchivees) {
+  arbre.creerSociete({.nom = "Société Générale"});
+  Execution e = arbre.lancer({arbre.demande("Société Générale", "commande-é.json", collaborateur)});
+
+  EXPECT_EQ(e.statut, 0) << e.sortie << e.erreur;
+  EXPECT_EQ(e.reponse()["ok"], true);
+  EXPECT_EQ(arbre.noms("dossiers/Société Générale/om/archives"),
+            std::vector<std::string>{"commande-é.json"});
+  std::vector<std::string> lignes =
+      arbre.journal("dossiers/Société Générale/om/logs", "commande-é");
+  EXPECT_TRUE(contient(lignes, "Connexion Sage établie"));
+  EXPECT_EQ(e.erreur, "");
+}
+
 TEST_F(Fichier, UnJournalImpossibleACreerNEmpechePasLaDemande) {
   arbre.creerSociete({.nom = "A"});
   // A file where the log folder should be.

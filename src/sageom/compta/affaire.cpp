@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "sageom/compta/lookup.h"
-#include "sageom/compta/tiers.h"
 #include "sageom/sequence.h"
 #include "texte/format.h"
 
@@ -44,8 +43,12 @@ Resultat<std::int32_t> numeroEcriture(std::string_view texte) {
 }
 
 Resultat<Objet> creerEtLiberer(Objet& fabrique) {
-  Objet liberee = std::move(fabrique);
-  return creerDepuis(liberee);
+  const Objet liberee = std::move(fabrique);
+  Resultat<Objet> cree = CallMethodDispatch(liberee, "Create");
+  if (cree && !*cree) {
+    return faute("Create(): aucun objet renvoyé");
+  }
+  return cree;
 }
 
 std::optional<model::Reponse> ajouterAnalytique(const Conn& conn, const Objet& ecriture, int numero,
@@ -129,7 +132,11 @@ model::Reponse CreerAffaire(const Conn& conn, const model::AffaireRequeteDTO& d)
   if (!s) {
     return std::move(s).reponse();
   }
-  return succes(std::move(numero), existante ? "Affaire mise à jour." : "Affaire créée.");
+  model::Reponse reponse;
+  reponse.ok = true;
+  reponse.identifiant = std::move(numero);
+  reponse.message = existante ? "Affaire mise à jour." : "Affaire créée.";
+  return reponse;
 }
 
 } // namespace vandrake::sageom::compta

@@ -47,6 +47,16 @@ std::string texteOuVide(const Objet& objet, std::string_view propriete) {
   return texte ? *std::move(texte) : std::string();
 }
 
+// The free fields of entry `i`, a failure naming its position.
+Statut infoLibresDeLaLigne(const Conn& conn, const std::string& numero, std::int64_t i,
+                           const json::TextesLibres& infoLibres) {
+  Statut ecrits = appliquerInfoLibresEcriture(conn, numero, infoLibres);
+  if (!ecrits) {
+    return ecrits.entourer(fmt::format("ligne {}", i));
+  }
+  return {};
+}
+
 // Entry `i` of the written list: its numbers into the response, then what its request line
 // asked for beyond the process.
 std::optional<Reponse> relireEcriture(const Conn& conn, const Objet& liste, std::int64_t i,
@@ -67,18 +77,10 @@ std::optional<Reponse> relireEcriture(const Conn& conn, const Objet& liste, std:
   if (ligne == nullptr) {
     return std::nullopt;
   }
-  s.sousSequence([&]() -> std::optional<Reponse> {
-     if (ligne->analytiques.empty()) {
-       return std::nullopt;
-     }
-     return garantirAnalytiques(conn, numero, ligne->analytiques);
-   }).etapeSi(!ligne->infoLibres.empty(), "SAGE_INFOLIBRE", [&]() -> Statut {
-    Statut ecrits = appliquerInfoLibresEcriture(conn, numero, ligne->infoLibres);
-    if (!ecrits) {
-      return ecrits.entourer(fmt::format("ligne {}", i));
-    }
-    return {};
-  });
+  auto garantir = [&] { return garantirAnalytiques(conn, numero, ligne->analytiques); };
+  auto libres = [&] { return infoLibresDeLaLigne(conn, numero, i, ligne->infoLibres); };
+  s.sousSequenceSi(!ligne->analytiques.empty(), garantir)
+      .etapeSi(!ligne->infoLibres.empty(), "SAGE_INFOLIBRE", libres);
   return std::move(s).issue();
 }
 
@@ -111,9 +113,8 @@ Reponse CreerEcriture(const Conn& conn, const model::EcritureRequeteDTO& d) {
   for (const EcritureLigneDTO& ligne : d.lignes) {
     s.sousSequence([&] { return ajouterLigneEcriture(conn, process, ligne); });
   }
-  s.sousSequence([&] { return refusDuTraitement(process); }).etape("SAGE_PROCESS", [&] {
-    return CallMethodVoid(process, "Process");
-  });
+  s.sousSequence([&] { return refusDuTraitement(process); });
+  s.etape("SAGE_PROCESS", [&] { return CallMethodVoid(process, "Process"); });
   if (!s) {
     return std::move(s).reponse();
   }
@@ -155,9 +156,9 @@ Reponse lireResultatEcritures(const Conn& conn, const Objet& process,
   Objet liste;
   std::int64_t nombre = 0;
   Sequence s;
-  s.etape("SAGE_LIST_ECRITURES", [&] {
-     return dans(liste, GetPropDispatchStrict(process, "ListEcrituresOut"));
-   }).etape("SAGE_LIST_COUNT", [&] { return dans(nombre, GetPropInt(liste, "Count")); });
+  auto lireListe = [&] { return dans(liste, GetPropDispatchStrict(process, "ListEcrituresOut")); };
+  auto compter = [&] { return dans(nombre, GetPropInt(liste, "Count")); };
+  s.etape("SAGE_LIST_ECRITURES", lireListe).etape("SAGE_LIST_COUNT", compter);
   Reponse reponse;
   for (std::int64_t i = 1; s && i <= nombre; ++i) {
     const auto position = static_cast<std::size_t>(i - 1);

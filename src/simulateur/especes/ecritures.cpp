@@ -8,6 +8,7 @@
 // lists them in ListEcrituresOut. A line keeps its allocations only when its journal
 // (JO_SaisAnal) and its general account (CG_Analytique) are both set up for analytics; an
 // allocation added to a written entry whose account is not set up is accepted and dropped.
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 

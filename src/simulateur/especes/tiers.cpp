@@ -21,11 +21,13 @@ std::string texteDe(const Valeur& v) {
   return texteCle(v).value_or("");
 }
 
-// Customers and suppliers share their numbers: a new account takes a number of neither.
+// Sage's refusals at Write: a number too long, no collective account, a number that another
+// account has (customers and suppliers share their numbers).
 std::optional<Refus> verifierCompte(ObjetSimule& o, std::string_view autreTable) {
   const std::string numero = texteDe(o.champ("CT_Num"));
   if (texte::nombreCaracteres(numero) > longueurNumero) {
-    return refusSage("Le numéro de compte " + numero + " dépasse 17 caractères.");
+    return refusSage("Le numéro de compte " + numero + " dépasse " +
+                     std::to_string(longueurNumero) + " caractères.");
   }
   if (texteDe(o.champ("CG_NumPrinc")).empty()) {
     return refusSage("Le compte collectif doit être renseigné.");

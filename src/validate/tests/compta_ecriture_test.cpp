@@ -62,7 +62,7 @@ struct CasFaute {
   std::vector<Attendue> attendues;
 };
 
-class Controles : public AvecSocieteEcritures {
+class ControlesCompta : public AvecSocieteEcritures {
 protected:
   void verifier(const std::vector<CasEcriture>& cas) {
     for (const CasEcriture& c : cas) {
@@ -78,7 +78,7 @@ Attendue desequilibre(std::string_view debit, std::string_view credit) {
           fmt::format("L'écriture n'est pas équilibrée : débit={}, crédit={}.", debit, credit)};
 }
 
-TEST_F(Controles, JournalLignesEtEquilibre) {
+TEST_F(ControlesCompta, JournalLignesEtEquilibre) {
   verifier({
       {"valide", equilibre(100, 100), {}},
       {"journal vide: pas de recherche, les lignes sont contrôlées",
@@ -121,7 +121,7 @@ TEST_F(Controles, JournalLignesEtEquilibre) {
   });
 }
 
-TEST_F(Controles, Tiers) {
+TEST_F(ControlesCompta, Tiers) {
   EcritureRequeteDTO requete = equilibre(20, 20);
   requete.lignes[0].tiers = "C001";
   requete.lignes[1].tiers = "C999";
@@ -130,7 +130,7 @@ TEST_F(Controles, Tiers) {
              {{"TIERS_INCONNU", "Ligne 2 : le tiers \"C999\" n'existe pas dans SAGE."}}}});
 }
 
-TEST_F(Controles, Ventilations) {
+TEST_F(ControlesCompta, Ventilations) {
   auto avec = [](std::vector<EcritureAnalytiqueDTO> analytiques) {
     return ecriture("VTE",
                     {ligne("411000", "D", 30), ligne("706000", "C", 30, std::move(analytiques))});
@@ -157,7 +157,7 @@ TEST_F(Controles, Ventilations) {
 }
 
 // A failing lookup gives its step's code with the lookup's text, and the other checks go on.
-TEST_F(Controles, RecherchesEnEchec) {
+TEST_F(ControlesCompta, RecherchesEnEchec) {
   EcritureRequeteDTO requete =
       ecriture("VTE", {ligne("411000", "D", 10),
                        ligne("706000", "C", 10, {{.section = "AFF001", .montant = 10}})});
@@ -198,7 +198,7 @@ TEST_F(Controles, RecherchesEnEchec) {
   }
 }
 
-TEST_F(Controles, Affaires) {
+TEST_F(ControlesCompta, Affaires) {
   auto affaire = [&](AffaireRequeteDTO d) { return attendues(Affaire(conn(), d)); };
   EXPECT_EQ(affaire({.numero = "AFF010", .intitule = "Chantier Sud"}), std::vector<Attendue>{});
   EXPECT_EQ(affaire({.plan = "Régions", .numero = "SUD", .intitule = "Sud"}),

@@ -192,6 +192,20 @@ TEST_F(Com, CreationParProgIdOuIdentifiantDeClasse) {
   EXPECT_TRUE(automation::creer("Objets100c.Cpta.Stream.1"));
 }
 
+TEST(ComServeur, ResteChargeTantQueSesObjetsVivent) {
+  preparerSimulateur();
+  Objet essaiCom = creer("Vandrake.Simulateur.EssaiCom");
+  HMODULE module = ::GetModuleHandleW(L"vandrake_simulateur_com.dll");
+  ASSERT_NE(module, nullptr);
+  using Peut = HRESULT(STDAPICALLTYPE*)();
+  auto peutDecharger = reinterpret_cast<Peut>(::GetProcAddress(module, "DllCanUnloadNow"));
+  ASSERT_NE(peutDecharger, nullptr);
+  EXPECT_NE(::GetProcAddress(module, "DllGetClassObject"), nullptr);
+  EXPECT_EQ(peutDecharger(), S_FALSE);
+  essaiCom.reinitialiser();
+  EXPECT_EQ(peutDecharger(), S_OK);
+}
+
 TEST(ComInitialisation, UnThreadDansUnAutreModeEstRefuse) {
   std::string texte;
   int avant = -1;
