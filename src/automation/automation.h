@@ -3,8 +3,6 @@
 // classes (local/). Nothing above this folder knows which one runs.
 #pragma once
 
-#include "texte/resultat.h"
-
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,6 +10,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "texte/resultat.h"
 
 namespace vandrake::automation {
 
@@ -49,8 +49,7 @@ public:
   Statut ecrire(std::string_view membre, std::span<const Valeur> arguments,
                 const Valeur& valeur) const;
   // Method call.
-  Resultat<Valeur> appeler(std::string_view membre,
-                           std::span<const Valeur> arguments = {}) const;
+  Resultat<Valeur> appeler(std::string_view membre, std::span<const Valeur> arguments = {}) const;
   // The elements of a collection, through its standard enumerator (_NewEnum).
   Resultat<std::vector<Valeur>> enumerer() const;
 
@@ -142,9 +141,10 @@ public:
   const Objet& objet() const { return std::get<Objet>(contenu_); }
 
 private:
-  using Contenu = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double,
-                               DateHeure, std::string, Objet>;
-  template <typename T> Valeur(TypeValeur type, T contenu) : type_(type), contenu_(std::move(contenu)) {}
+  using Contenu = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, DateHeure,
+                               std::string, Objet>;
+  template <typename T>
+  Valeur(TypeValeur type, T contenu) : type_(type), contenu_(std::move(contenu)) {}
 
   TypeValeur type_ = TypeValeur::Vide;
   Contenu contenu_;

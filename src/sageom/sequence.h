@@ -2,9 +2,6 @@
 // step ends the sequence and its failure becomes the operation's response.
 #pragma once
 
-#include "model/reponse.h"
-#include "texte/resultat.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "model/reponse.h"
+#include "texte/resultat.h"
+
 namespace vandrake::sageom {
 
 // Keeps the value of a successful read in `cible`, so that a step can hand an object on to
-// the steps after it: `s.etape("SAGE_CREATE", [&] { return dans(ligne, CallMethodDispatch(...)); })`.
+// the steps after it: `s.etape("SAGE_CREATE", [&] { return dans(ligne, CallMethodDispatch(...));
+// })`.
 template <typename T> Statut dans(T& cible, Resultat<T> resultat) {
   if (!resultat) {
     return resultat.faute();

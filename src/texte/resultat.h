@@ -26,8 +26,7 @@ private:
   std::string texte_;
 };
 
-template <typename... Args>
-Faute faute(fmt::format_string<Args...> format, Args&&... args) {
+template <typename... Args> Faute faute(fmt::format_string<Args...> format, Args&&... args) {
   return Faute(fmt::format(format, std::forward<Args>(args)...));
 }
 

@@ -2,8 +2,6 @@
 // late-bound surface that COM offers (member lookup by name, then invocation by identifier).
 #pragma once
 
-#include "automation/automation.h"
-
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -12,18 +10,26 @@
 #include <variant>
 #include <vector>
 
+#include "automation/automation.h"
+
 namespace vandrake::automation {
 
 // Failure codes, with the values of their COM counterparts.
 namespace codes {
-inline constexpr std::int32_t exception = static_cast<std::int32_t>(0x80020009);     // DISP_E_EXCEPTION
-inline constexpr std::int32_t nomInconnu = static_cast<std::int32_t>(0x80020006);    // DISP_E_UNKNOWNNAME
-inline constexpr std::int32_t membreAbsent = static_cast<std::int32_t>(0x80020003);  // DISP_E_MEMBERNOTFOUND
-inline constexpr std::int32_t typeIncompatible = static_cast<std::int32_t>(0x80020005); // DISP_E_TYPEMISMATCH
-inline constexpr std::int32_t nombreArguments = static_cast<std::int32_t>(0x8002000E);  // DISP_E_BADPARAMCOUNT
-inline constexpr std::int32_t classeNonEnregistree = static_cast<std::int32_t>(0x80040154); // REGDB_E_CLASSNOTREG
-inline constexpr std::int32_t chaineClasseInvalide = static_cast<std::int32_t>(0x800401F3); // CO_E_CLASSSTRING
-inline constexpr std::int32_t pasImplemente = static_cast<std::int32_t>(0x80004001);  // E_NOTIMPL
+inline constexpr std::int32_t exception = static_cast<std::int32_t>(0x80020009); // DISP_E_EXCEPTION
+inline constexpr std::int32_t nomInconnu =
+    static_cast<std::int32_t>(0x80020006); // DISP_E_UNKNOWNNAME
+inline constexpr std::int32_t membreAbsent =
+    static_cast<std::int32_t>(0x80020003); // DISP_E_MEMBERNOTFOUND
+inline constexpr std::int32_t typeIncompatible =
+    static_cast<std::int32_t>(0x80020005); // DISP_E_TYPEMISMATCH
+inline constexpr std::int32_t nombreArguments =
+    static_cast<std::int32_t>(0x8002000E); // DISP_E_BADPARAMCOUNT
+inline constexpr std::int32_t classeNonEnregistree =
+    static_cast<std::int32_t>(0x80040154); // REGDB_E_CLASSNOTREG
+inline constexpr std::int32_t chaineClasseInvalide =
+    static_cast<std::int32_t>(0x800401F3); // CO_E_CLASSSTRING
+inline constexpr std::int32_t pasImplemente = static_cast<std::int32_t>(0x80004001); // E_NOTIMPL
 } // namespace codes
 
 // Identifier of the standard enumerator member, as DISPID_NEWENUM.
@@ -48,7 +54,8 @@ public:
   // Member lookup, without regard to letter case. An unknown name is refused with nomInconnu.
   virtual Issue<std::int32_t> identifiant(std::string_view nom) = 0;
   // Invocation. For Appel::Ecriture the written value is the last argument.
-  virtual Issue<Valeur> invoquer(std::int32_t id, Appel appel, std::span<const Valeur> arguments) = 0;
+  virtual Issue<Valeur> invoquer(std::int32_t id, Appel appel,
+                                 std::span<const Valeur> arguments) = 0;
   // The elements of a collection (what its standard enumerator yields).
   virtual Issue<std::vector<Valeur>> elements() = 0;
 };

@@ -1,6 +1,6 @@
-#include "texte/resultat.h"
-
 #include <gtest/gtest.h>
+
+#include "texte/resultat.h"
 
 namespace vandrake {
 namespace {
