@@ -4,6 +4,7 @@
 #include "sageom/compta/tests/societe_ecritures.h"
 #include "validate/compta_affaire.h"
 #include "validate/compta_ecriture.h"
+#include "validate/tests/attendues.h"
 
 namespace vandrake::validate {
 namespace {
@@ -15,23 +16,6 @@ using model::EcritureRequeteDTO;
 using sageom::compta::essai::AvecSocieteEcritures;
 using sageom::compta::essai::refus;
 using Json = nlohmann::json;
-
-struct Attendue {
-  std::string code;
-  std::string message;
-  friend bool operator==(const Attendue&, const Attendue&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Attendue& a) {
-    return os << a.code << ": " << a.message;
-  }
-};
-
-std::vector<Attendue> attendues(const std::vector<model::Erreur>& erreurs) {
-  std::vector<Attendue> liste;
-  for (const model::Erreur& e : erreurs) {
-    liste.push_back({e.code, e.message});
-  }
-  return liste;
-}
 
 EcritureLigneDTO ligne(std::string compte, std::string sens, double montant,
                        std::vector<EcritureAnalytiqueDTO> analytiques = {}) {

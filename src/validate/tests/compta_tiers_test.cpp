@@ -3,30 +3,14 @@
 
 #include "sageom/compta/tests/societe_tiers.h"
 #include "validate/compta_tiers.h"
+#include "validate/tests/attendues.h"
 
 namespace vandrake::validate {
 namespace {
 
 using sageom::compta::essai::AvecSocieteTiers;
-using sageom::compta::essai::exception;
+using sageom::essai::refus;
 using Json = nlohmann::json;
-
-struct Attendue {
-  std::string code;
-  std::string message;
-  friend bool operator==(const Attendue&, const Attendue&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Attendue& a) {
-    return os << a.code << ": " << a.message;
-  }
-};
-
-std::vector<Attendue> codes(const Erreurs& erreurs) {
-  std::vector<Attendue> liste;
-  for (const model::Erreur& e : erreurs) {
-    liste.push_back({e.code, e.message});
-  }
-  return liste;
-}
 
 struct Cas {
   std::string nom;
@@ -39,7 +23,7 @@ protected:
   void verifier(const std::vector<Cas>& cas) {
     for (const Cas& c : cas) {
       SCOPED_TRACE(c.nom);
-      EXPECT_EQ(codes(c.controler(conn())), c.attendues);
+      EXPECT_EQ(attendues(c.controler(conn())), c.attendues);
       EXPECT_TRUE(seulesApplications());
     }
   }
@@ -104,7 +88,7 @@ TEST_F(ControlesTiers, ClientsEtFournisseurs) {
       {{"espece", "FactoryCompteG"}, {"membre", "ExistNumero"}, {"echec", "Hors ligne."}});
   verifier({{"recherche du compte en échec",
              client({.code = "C9", .compteGeneral = "411000", .intitule = "X"}),
-             {{"SAGE_COMPTE", "ExistNumero(): " + exception("Hors ligne.")}}}});
+             {{"SAGE_COMPTE", "ExistNumero(): " + refus("Hors ligne.")}}}});
 }
 
 TEST_F(ControlesTiers, RibsContactsEtAdressesDeLivraison) {
@@ -178,12 +162,12 @@ TEST_F(ControlesTiers, RibsContactsEtAdressesDeLivraison) {
       {{"espece", "FactoryClient"}, {"membre", "ExistNumero"}, {"echec", "Hors ligne."}});
   controle_.ajouterFaute(
       {{"espece", "FactoryFournisseur"}, {"membre", "ExistNumero"}, {"echec", "Hors ligne."}});
-  const Attendue clientEnEchec{"SAGE_CLIENT", "ExistNumero(): " + exception("Hors ligne.")};
+  const Attendue clientEnEchec{"SAGE_CLIENT", "ExistNumero(): " + refus("Hors ligne.")};
   verifier({
       {"recherche du client en échec", rib({.client = "C001", .iban = "FR76"}), {clientEnEchec}},
       {"recherche du fournisseur en échec",
        contact({.fournisseur = "F001", .nom = "N"}),
-       {{"SAGE_FOURNISSEUR", "ExistNumero(): " + exception("Hors ligne.")}}},
+       {{"SAGE_FOURNISSEUR", "ExistNumero(): " + refus("Hors ligne.")}}},
       {"recherche du client de livraison en échec",
        livraison({.client = "C001", .intitule = "Dépôt"}),
        {clientEnEchec}},

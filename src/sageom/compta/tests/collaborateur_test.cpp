@@ -1,10 +1,7 @@
 // Collaborators against the stand-in: creation, update by name and first name, and every write
 // step's failure with what it leaves stored.
-#include <optional>
-
 #include "sageom/compta/collaborateur.h"
-#include "sageom/conn.h"
-#include "simulateur/test_support/simulateur_essai.h"
+#include "sageom/tests/avec_connexion.h"
 
 namespace vandrake::sageom::compta {
 namespace {
@@ -12,39 +9,9 @@ namespace {
 using Json = nlohmann::json;
 using model::CollaborateurRequeteDTO;
 
-class Collaborateurs : public simulateur::essai::AvecSimulateur {
+class Collaborateurs : public sageom::essai::AvecConnexion {
 protected:
-  void SetUp() override {
-    AvecSimulateur::SetUp();
-    rouvrir();
-  }
-
-  // A fresh company, with a connection of its own; notes the references the connection holds.
-  void rouvrir() {
-    conn_.reset();
-    chemin_ = ecrireSociete();
-    model::Connexion connexion;
-    connexion.mode = "mae";
-    connexion.mae = chemin_;
-    connexion.login = std::string(simulateur::essai::utilisateur);
-    connexion.motDePasse = std::string(simulateur::essai::motDePasse);
-    Resultat<Conn> ouverte = Open(connexion);
-    ASSERT_TRUE(ouverte) << ouverte.faute().texte();
-    conn_.emplace(std::move(*ouverte));
-    references_ = controle_.references();
-  }
-  void TearDown() override {
-    conn_.reset();
-    AvecSimulateur::TearDown();
-  }
-
-  Json stockes() const {
-    return controle_.etatSociete(chemin_)["compta"].value("collaborateurs", Json::array());
-  }
-
-  std::string chemin_;
-  std::optional<Conn> conn_;
-  std::map<std::string, int> references_;
+  Json stockes() const { return table("collaborateurs"); }
 };
 
 const CollaborateurRequeteDTO complet{.matricule = "M001",
@@ -141,7 +108,7 @@ TEST_F(Collaborateurs, ChaqueEtapeEchoueeDonneSonCodeEtNeStockeRienAvantLEcritur
     EXPECT_NE(r.erreurs[0].message.find("Refus de " + std::string(c.code) + "."), std::string::npos)
         << r.erreurs[0].message;
     EXPECT_EQ(stockes().size(), c.stockes);
-    EXPECT_TRUE(simulateur::essai::seulesReferences(controle_, references_));
+    EXPECT_TRUE(seulesApplications());
   }
 }
 

@@ -254,7 +254,7 @@ TEST_F(Rattaches, ChaqueEtapeDEcritureDonneSonCode) {
       EXPECT_FALSE(r.ok);
       ASSERT_EQ(r.erreurs.size(), 1u);
       EXPECT_EQ(r.erreurs[0].code, c.code);
-      EXPECT_TRUE(r.erreurs[0].message.ends_with(exception("Refusé."))) << r.erreurs[0].message;
+      EXPECT_TRUE(r.erreurs[0].message.ends_with(refus("Refusé."))) << r.erreurs[0].message;
       EXPECT_TRUE(seulesApplications());
       EXPECT_EQ(controle_.etatSociete(chemin_), avant);
     }

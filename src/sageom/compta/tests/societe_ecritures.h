@@ -2,24 +2,18 @@
 // entry already written, opened for each test.
 #pragma once
 
-#include <map>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "automation/local/objet_local.h"
-#include "sageom/conn.h"
+#include "sageom/tests/avec_connexion.h"
 #include "simulateur/test_support/simulateur_essai.h"
 
 namespace vandrake::sageom::compta::essai {
 
 using Json = nlohmann::json;
 
-// What a call refused by the stand-in with this description reads as.
-inline std::string refus(std::string_view description) {
-  return simulateur::essai::texteAutomation(automation::codes::exception, description);
-}
+using sageom::essai::refus;
 
 // VTE numbers its pieces and keeps allocations; OD does not number them; ACH numbers them but
 // drops allocations. 706000 and 607000 take allocations, 411000 does not.
@@ -63,55 +57,9 @@ inline Json societeEcritures() {
   return societe;
 }
 
-class AvecSocieteEcritures : public simulateur::essai::AvecSimulateur {
+class AvecSocieteEcritures : public sageom::essai::AvecConnexion {
 protected:
-  void SetUp() override {
-    AvecSimulateur::SetUp();
-    rouvrir();
-  }
-
-  // A fresh copy of the company, with a connection of its own.
-  void rouvrir() {
-    if (conn_) {
-      conn_->Close();
-      conn_.reset();
-    }
-    chemin_ = ecrireSociete(societeEcritures());
-    model::Connexion connexion{.mode = "mae",
-                               .mae = chemin_,
-                               .login = std::string(simulateur::essai::utilisateur),
-                               .motDePasse = std::string(simulateur::essai::motDePasse)};
-    Resultat<Conn> conn = Open(connexion);
-    ASSERT_TRUE(conn) << conn.faute().texte();
-    conn_.emplace(std::move(*conn));
-    ouvertes_ = controle_.references();
-  }
-
-  void TearDown() override {
-    if (conn_) {
-      conn_->Close();
-      conn_.reset();
-    }
-    AvecSimulateur::TearDown();
-  }
-
-  const Conn& conn() const { return *conn_; }
-
-  void faute(const Json& regle) const { controle_.ajouterFaute(regle); }
-
-  // A table of the accounting half, as the company holds it now.
-  Json table(std::string_view nom) const {
-    return controle_.etatSociete(chemin_)["compta"].value(std::string(nom), Json::array());
-  }
-
-  // Nothing is alive beyond what the open connection holds.
-  ::testing::AssertionResult seulesApplications() const {
-    return simulateur::essai::seulesReferences(controle_, ouvertes_);
-  }
-
-  std::string chemin_;
-  std::optional<Conn> conn_;
-  std::map<std::string, int> ouvertes_;
+  nlohmann::json societe() const override { return societeEcritures(); }
 };
 
 } // namespace vandrake::sageom::compta::essai

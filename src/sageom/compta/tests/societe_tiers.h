@@ -1,23 +1,18 @@
 // A company with customers, suppliers and records under them, opened for each test.
 #pragma once
 
-#include <map>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "sageom/conn.h"
+#include "sageom/tests/avec_connexion.h"
 #include "simulateur/test_support/simulateur_essai.h"
 
 namespace vandrake::sageom::compta::essai {
 
 using Json = nlohmann::json;
 
-// "Une exception s'est produite. (<description>)": a call refused by the stand-in.
-inline std::string exception(std::string_view description) {
-  return "Une exception s'est produite. (" + std::string(description) + ")";
-}
+using sageom::essai::refus;
 
 inline Json societeTiers() {
   Json societe = simulateur::essai::societeMinimale();
@@ -54,35 +49,9 @@ inline Json societeTiers() {
   return societe;
 }
 
-class AvecSocieteTiers : public simulateur::essai::AvecSimulateur {
+class AvecSocieteTiers : public sageom::essai::AvecConnexion {
 protected:
-  void SetUp() override {
-    AvecSimulateur::SetUp();
-    chemin_ = ecrireSociete(societeTiers());
-    model::Connexion connexion{.mode = "mae",
-                               .mae = chemin_,
-                               .login = std::string(simulateur::essai::utilisateur),
-                               .motDePasse = std::string(simulateur::essai::motDePasse)};
-    Resultat<Conn> conn = Open(connexion);
-    ASSERT_TRUE(conn) << conn.faute().texte();
-    conn_.emplace(std::move(*conn));
-    ouvertes_ = controle_.references();
-  }
-
-  void TearDown() override {
-    if (conn_) {
-      conn_->Close();
-      conn_.reset();
-    }
-    AvecSimulateur::TearDown();
-  }
-
-  const Conn& conn() const { return *conn_; }
-
-  // A table of the accounting half, as the company holds it now.
-  Json table(std::string_view nom) const {
-    return controle_.etatSociete(chemin_)["compta"][std::string(nom)];
-  }
+  nlohmann::json societe() const override { return societeTiers(); }
 
   // The records of the table whose `champ` is `valeur`.
   Json enregistrements(std::string_view nom, std::string_view champ,
@@ -95,15 +64,6 @@ protected:
     }
     return trouves;
   }
-
-  // Nothing is alive beyond what the open connection holds.
-  ::testing::AssertionResult seulesApplications() const {
-    return simulateur::essai::seulesReferences(controle_, ouvertes_);
-  }
-
-  std::string chemin_;
-  std::optional<Conn> conn_;
-  std::map<std::string, int> ouvertes_;
 };
 
 } // namespace vandrake::sageom::compta::essai

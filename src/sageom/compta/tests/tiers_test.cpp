@@ -107,14 +107,13 @@ TEST_F(ComptesTiers, LesRefusDeSageArriventALEcriture) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_WRITE");
   EXPECT_EQ(r.erreurs[0].message,
-            "Write(): " +
-                exception("Le numéro de compte CCCCCCCCCCCCCCCCCC dépasse 17 caractères."));
+            "Write(): " + refus("Le numéro de compte CCCCCCCCCCCCCCCCCC dépasse 17 caractères."));
 
   // Customers and suppliers share their numbers.
   r = CreerFournisseur(conn(), {.code = "C001", .compteGeneral = "401000", .intitule = "Doublon"});
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_WRITE");
-  EXPECT_EQ(r.erreurs[0].message, "Write(): " + exception("Le compte tiers C001 existe déjà."));
+  EXPECT_EQ(r.erreurs[0].message, "Write(): " + refus("Le compte tiers C001 existe déjà."));
   EXPECT_EQ(controle_.etatSociete(chemin_), avant);
 }
 
@@ -203,7 +202,7 @@ TEST_F(ComptesTiers, ChaqueEtapeDEcritureDonneSonCode) {
       EXPECT_FALSE(r.ok);
       ASSERT_EQ(r.erreurs.size(), 1u);
       EXPECT_EQ(r.erreurs[0].code, c.code);
-      EXPECT_TRUE(r.erreurs[0].message.ends_with(exception("Refusé."))) << r.erreurs[0].message;
+      EXPECT_TRUE(r.erreurs[0].message.ends_with(refus("Refusé."))) << r.erreurs[0].message;
       EXPECT_TRUE(r.identifiant.empty());
       EXPECT_TRUE(seulesApplications());
       if (c.ecrit) {

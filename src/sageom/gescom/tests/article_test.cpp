@@ -1,40 +1,14 @@
 // Item free fields against the stand-in: a declaration, a refused second one, and each step's
 // failure.
-#include <optional>
-
-#include "sageom/conn.h"
 #include "sageom/gescom/article.h"
-#include "simulateur/test_support/simulateur_essai.h"
+#include "sageom/tests/avec_connexion.h"
 
 namespace vandrake::sageom::gescom {
 namespace {
 
 using Json = nlohmann::json;
 
-class ChampsArticles : public simulateur::essai::AvecSimulateur {
-protected:
-  void SetUp() override {
-    AvecSimulateur::SetUp();
-    chemin_ = ecrireSociete();
-    model::Connexion connexion;
-    connexion.mode = "mae";
-    connexion.mae = chemin_;
-    connexion.login = std::string(simulateur::essai::utilisateur);
-    connexion.motDePasse = std::string(simulateur::essai::motDePasse);
-    Resultat<Conn> ouverte = Open(connexion);
-    ASSERT_TRUE(ouverte) << ouverte.faute().texte();
-    conn_.emplace(std::move(*ouverte));
-    references_ = controle_.references();
-  }
-  void TearDown() override {
-    conn_.reset();
-    AvecSimulateur::TearDown();
-  }
-
-  std::string chemin_;
-  std::optional<Conn> conn_;
-  std::map<std::string, int> references_;
-};
+class ChampsArticles : public sageom::essai::AvecConnexion {};
 
 TEST_F(ChampsArticles, UnChampDeclareUneFoisPuisRefuseParSage) {
   model::Reponse r = DeclarerChampPersonnaliseArticle(*conn_, {.nom = "Couleur", .taille = 30});
@@ -51,7 +25,7 @@ TEST_F(ChampsArticles, UnChampDeclareUneFoisPuisRefuseParSage) {
   EXPECT_EQ(r.erreurs[0].code, "SAGE_CREATE_INFOLIBRE");
   EXPECT_TRUE(r.erreurs[0].message.starts_with("CreateInfoLibre(Couleur): "))
       << r.erreurs[0].message;
-  EXPECT_TRUE(simulateur::essai::seulesReferences(controle_, references_));
+  EXPECT_TRUE(seulesApplications());
 }
 
 TEST_F(ChampsArticles, ChaqueEtapeEchoueeDonneSonCode) {
@@ -72,7 +46,7 @@ TEST_F(ChampsArticles, ChaqueEtapeEchoueeDonneSonCode) {
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_NE(r.erreurs[0].message.find("(Refusé.)"), std::string::npos) << r.erreurs[0].message;
     EXPECT_FALSE(controle_.etatSociete(chemin_).contains("champsLibres"));
-    EXPECT_TRUE(simulateur::essai::seulesReferences(controle_, references_));
+    EXPECT_TRUE(seulesApplications());
   }
 }
 
