@@ -41,4 +41,14 @@ Traitable CheckCanProcess(const Objet& process) {
   return {false, std::move(erreurs)};
 }
 
+std::optional<model::Reponse> refusDuTraitement(const Objet& process) {
+  Traitable traitable = CheckCanProcess(process);
+  if (traitable.possible) {
+    return std::nullopt;
+  }
+  model::Reponse refus;
+  refus.erreurs = std::move(traitable.erreurs);
+  return refus;
+}
+
 } // namespace vandrake::sageom

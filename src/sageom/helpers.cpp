@@ -106,4 +106,18 @@ Resultat<Objet> CallMethodDispatch(const Objet& objet, std::string_view nom, con
   return objetDe(std::move(*r));
 }
 
+Resultat<Objet> CallMethodDispatchStrict(const Objet& objet, std::string_view nom,
+                                         const Args& args) {
+  Resultat<Objet> r = CallMethodDispatch(objet, nom, args);
+  if (r && !*r) {
+    return faute("{}(): aucun objet renvoyé", nom);
+  }
+  return r;
+}
+
+Resultat<Objet> creerEtLiberer(Objet& fabrique) {
+  const Objet liberee = std::move(fabrique);
+  return CallMethodDispatchStrict(liberee, "Create");
+}
+
 } // namespace vandrake::sageom

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,11 @@ Resultat<Valeur> CallMethod(const Objet& objet, std::string_view nom, const Args
 Statut CallMethodVoid(const Objet& objet, std::string_view nom, const Args& args = {});
 // An object, or none when the result is not an object.
 Resultat<Objet> CallMethodDispatch(const Objet& objet, std::string_view nom, const Args& args = {});
+// An object; a result that is not an object is a failure ("%s(): aucun objet renvoyé").
+Resultat<Objet> CallMethodDispatchStrict(const Objet& objet, std::string_view nom,
+                                         const Args& args = {});
+// Create on a factory, which is released once it has made the object (strictly an object).
+Resultat<Objet> creerEtLiberer(Objet& fabrique);
 
 // Conversions of read values; they never fail.
 std::string VariantToString(const Valeur& valeur);
@@ -84,6 +90,9 @@ struct Traitable {
   std::vector<model::Erreur> erreurs;
 };
 Traitable CheckCanProcess(const Objet& process);
+// The response of a process that cannot run (Sage's own reasons), or nothing when it can: the
+// shape a write sequence takes as a sub-sequence.
+std::optional<model::Reponse> refusDuTraitement(const Objet& process);
 
 // The items of the object's Errors collection, as response errors; empty when unreadable.
 std::vector<model::Erreur> CollectErrors(const Objet& objet);

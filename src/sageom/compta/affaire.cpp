@@ -42,15 +42,6 @@ Resultat<std::int32_t> numeroEcriture(std::string_view texte) {
   return numero;
 }
 
-Resultat<Objet> creerEtLiberer(Objet& fabrique) {
-  const Objet liberee = std::move(fabrique);
-  Resultat<Objet> cree = CallMethodDispatch(liberee, "Create");
-  if (cree && !*cree) {
-    return faute("Create(): aucun objet renvoyé");
-  }
-  return cree;
-}
-
 std::optional<model::Reponse> ajouterAnalytique(const Conn& conn, const Objet& ecriture, int numero,
                                                 const model::EcritureAnalytiqueDTO& v) {
   auto code = [numero](std::string_view etape) {

@@ -24,10 +24,6 @@ inline std::string_view planOuDefaut(std::string_view plan) {
 // An entry number as Sage lists it (EC_No read as text), back to the integer it reads by.
 Resultat<std::int32_t> numeroEcriture(std::string_view texte);
 
-// Create on the factory, which is released once it has made the object; an answer that is not
-// an object is a failure.
-Resultat<Objet> creerEtLiberer(Objet& fabrique);
-
 // Adds one allocation to an entry object: a line of the encoding process or a written entry.
 // `numero` is the allocation's position within its line (from 1); a failing step answers
 // SAGE_ANALYTIQUE_<numero>_<step>. Nothing when the allocation is written.

@@ -7,19 +7,6 @@
 #include "sageom/sequence.h"
 
 namespace vandrake::sageom::compta {
-namespace {
-
-// A new collaborator, from a factory released as soon as it has made it.
-Resultat<Objet> nouveauCollaborateur(const Objet& fabrique) {
-  Resultat<Objet> cree = CallMethodDispatch(fabrique, "Create");
-  if (cree && !*cree) {
-    return faute("Create(): aucun objet renvoyé");
-  }
-  return cree;
-}
-
-} // namespace
-
 model::Reponse CreerCollaborateur(const Conn& conn, const model::CollaborateurRequeteDTO& d) {
   bool existant = false;
   Objet collaborateur;
@@ -35,7 +22,7 @@ model::Reponse CreerCollaborateur(const Conn& conn, const model::CollaborateurRe
     Objet fabrique;
     s.etape("SAGE_FACTORY_COLLABORATEUR", [&] {
        return dans(fabrique, GetPropDispatchStrict(conn.Cpta(), "FactoryCollaborateur"));
-     }).etape("SAGE_CREATE", [&] { return dans(collaborateur, nouveauCollaborateur(fabrique)); });
+     }).etape("SAGE_CREATE", [&] { return dans(collaborateur, creerEtLiberer(fabrique)); });
   }
   s.etape("SAGE_MATRICULE", [&] { return PutProp(collaborateur, "Matricule", d.matricule); })
       .etape("SAGE_NOM", [&] { return PutProp(collaborateur, "Nom", d.nom); })

@@ -16,29 +16,10 @@ namespace {
 using model::EcritureLigneDTO;
 using model::Reponse;
 
-Resultat<Objet> creerProcess(const Conn& conn) {
-  Resultat<Objet> process = CallMethodDispatch(conn.Cpta(), "CreateProcess_Encoder");
-  if (process && !*process) {
-    return faute("CreateProcess_Encoder(): aucun objet renvoyé");
-  }
-  return process;
-}
-
 // Sets the object as the property, then releases it.
 Statut poserEtLiberer(const Objet& cible, std::string_view propriete, Objet& objet) {
   Objet libere = std::move(objet);
   return PutProp(cible, propriete, libere);
-}
-
-// Sage's own reasons when the process cannot run, as the response.
-std::optional<Reponse> refusDuTraitement(const Objet& process) {
-  Traitable traitable = CheckCanProcess(process);
-  if (traitable.possible) {
-    return std::nullopt;
-  }
-  Reponse refus;
-  refus.erreurs = std::move(traitable.erreurs);
-  return refus;
 }
 
 // A read whose failure is not reported: empty text.
@@ -90,7 +71,10 @@ Reponse CreerEcriture(const Conn& conn, const model::EcritureRequeteDTO& d) {
   Objet process, journal;
   std::int64_t numerotation = 0;
   Sequence s;
-  s.etape("SAGE_CREATE_PROCESS", [&] { return dans(process, creerProcess(conn)); })
+  s.etape("SAGE_CREATE_PROCESS",
+          [&] {
+            return dans(process, CallMethodDispatchStrict(conn.Cpta(), "CreateProcess_Encoder"));
+          })
       .etapeSi(!d.date.empty(), "SAGE_DATE", [&] { return PutProp(process, "Date", d.date); })
       .etapeSi(!d.reference.empty(), "SAGE_REFERENCE",
                [&] { return PutProp(process, "EC_Reference", d.reference); })

@@ -21,11 +21,7 @@ Resultat<Objet> lireDans(const Objet& application, std::string_view fabrique,
   if (!f) {
     return f.faute();
   }
-  Resultat<Objet> objet = CallMethodDispatch(*f, methode, args);
-  if (objet && !*objet) {
-    return faute("{}(): aucun objet renvoyé", methode);
-  }
-  return objet;
+  return CallMethodDispatchStrict(*f, methode, args);
 }
 
 Resultat<bool> existeNumero(const Conn& conn, std::string_view fabrique, std::string_view numero) {

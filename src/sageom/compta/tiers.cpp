@@ -17,7 +17,7 @@ std::string intituleEcrit(const std::string& intitule, std::size_t octets) {
 
 // A new record from the factory, with its defaults filled (SetDefault's answer does not matter).
 void creerAvecDefauts(Sequence& s, const Objet& fabrique, Objet& fiche) {
-  s.etape("SAGE_CREATE", [&] { return dans(fiche, creerDepuis(fabrique)); });
+  s.etape("SAGE_CREATE", [&] { return dans(fiche, CallMethodDispatchStrict(fabrique, "Create")); });
   s.puis([&] { (void)CallMethodVoid(fiche, "SetDefault"); });
 }
 
@@ -51,14 +51,6 @@ model::Reponse succes(std::string identifiant, std::string_view message) {
   reponse.identifiant = std::move(identifiant);
   reponse.message = std::string(message);
   return reponse;
-}
-
-Resultat<Objet> creerDepuis(const Objet& fabrique) {
-  Resultat<Objet> cree = CallMethodDispatch(fabrique, "Create");
-  if (cree && !*cree) {
-    return faute("Create(): aucun objet renvoyé");
-  }
-  return cree;
 }
 
 void renseignerSousObjet(Sequence& s, const Objet& fiche, std::string_view code,

@@ -36,9 +36,6 @@ model::Reponse creerCompteTiers(const Conn& conn, const SorteTiers& sorte, const
 // The success response of the write operations: ok, an identifier and a message.
 model::Reponse succes(std::string identifiant, std::string_view message);
 
-// A new record from the factory; an answer that is not an object is a failure.
-Resultat<Objet> creerDepuis(const Objet& fabrique);
-
 // A property of a sub-object, set only when its value is given.
 struct ProprieteSousObjet {
   std::string_view code; // "SAGE_EMAIL"
