@@ -1,5 +1,8 @@
 #include "simulateur/comportements.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "simulateur/objet_simule.h"
 #include "simulateur/societe.h"
 #include "simulateur/valeurs.h"
@@ -437,6 +440,31 @@ std::vector<Membre> collection() {
          return o.contenu[static_cast<std::size_t>(*index - 1)];
        }},
   };
+}
+
+Action& actionNommee(std::vector<Membre>& membres, std::string_view nom) {
+  auto it = std::find_if(membres.begin(), membres.end(),
+                         [&](const Membre& m) { return memeNom(m.nom, nom); });
+  assert(it != membres.end());
+  return it->action;
+}
+
+const Action& actionNommee(const std::vector<Membre>& membres, std::string_view nom) {
+  return actionNommee(const_cast<std::vector<Membre>&>(membres), nom);
+}
+
+Membre rechercheComposee(std::string nom, const std::vector<Membre>& fabrique,
+                         std::string_view generique, CleDesArguments cle) {
+  return methode(std::move(nom),
+                 [rechercher = actionNommee(fabrique, generique), cle = std::move(cle)](
+                     ObjetSimule& f, std::span<const Valeur> args) -> Issue<Valeur> {
+                   std::optional<std::string> composee = cle(args);
+                   if (!composee) {
+                     return Refus{automation::codes::typeIncompatible, ""};
+                   }
+                   const Valeur valeur[] = {Valeur::texte(std::move(*composee))};
+                   return rechercher(f, Appel::Methode, valeur);
+                 });
 }
 
 } // namespace vandrake::simulateur

@@ -51,4 +51,15 @@ std::vector<Membre> collection();
 // A refusal with Sage's own text.
 Refus refusSage(std::string texte);
 
+// The action of the member named `nom` (without regard to case); the member must be there.
+Action& actionNommee(std::vector<Membre>& membres, std::string_view nom);
+const Action& actionNommee(const std::vector<Membre>& membres, std::string_view nom);
+
+// A lookup of a factory whose records are named by a key made from the call's arguments (a plan
+// object and a number, a name and a first name): `cle` makes it, or answers nothing when the
+// arguments do not fit, and the factory's one-key lookup `generique` does the rest.
+using CleDesArguments = std::function<std::optional<std::string>(std::span<const Valeur>)>;
+Membre rechercheComposee(std::string nom, const std::vector<Membre>& fabrique,
+                         std::string_view generique, CleDesArguments cle);
+
 } // namespace vandrake::simulateur

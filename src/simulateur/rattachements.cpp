@@ -14,12 +14,6 @@ namespace {
 
 using Arguments = std::span<const Valeur>;
 
-Action& actionNommee(std::vector<Membre>& membres, std::string_view nom) {
-  auto it = std::find_if(membres.begin(), membres.end(),
-                         [&](const Membre& m) { return memeNom(m.nom, nom); });
-  return it->action;
-}
-
 std::string texteDe(const Valeur& v) {
   return texteCle(v).value_or("");
 }

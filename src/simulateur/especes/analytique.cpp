@@ -1,7 +1,6 @@
 // Analytic plans, found by label, and their sections, found by number within a plan. A section
 // is stored with its plan's number; SetDefault sets its filing label (CA_Classement) to its
 // label, which shows whether and when it was called.
-#include <algorithm>
 #include <fmt/format.h>
 
 #include "simulateur/comportements.h"
@@ -23,12 +22,6 @@ std::string cle(std::int64_t plan, std::string_view numero) {
 std::int64_t numeroPlan(const ObjetSimule& plan) {
   Valeur v = plan.champ("N_Analytique");
   return v.estEntierSigne() ? v.entier() : 0;
-}
-
-const Action& actionNommee(const std::vector<Membre>& membres, std::string_view nom) {
-  return std::find_if(membres.begin(), membres.end(),
-                      [&](const Membre& m) { return memeNom(m.nom, nom); })
-      ->action;
 }
 
 // Write and WriteDefault: the section takes its plan's number, then is stored by its key.
@@ -57,21 +50,14 @@ Issue<Valeur> parDefaut(ObjetSimule& section, Arguments) {
   return Valeur();
 }
 
-// ExistNumero and ReadNumero (plan object, section number): the one-key lookups on the key.
-Membre parPlanEtNumero(std::string nom, const std::vector<Membre>& fabrique,
-                       std::string_view generique) {
-  return methode(std::move(nom),
-                 [rechercher = actionNommee(fabrique, generique)](ObjetSimule& f,
-                                                                  Arguments args) -> Issue<Valeur> {
-                   ObjetSimule* plan = args.size() == 2 && args[0].estObjet()
-                                           ? ObjetSimule::de(args[0].objet())
-                                           : nullptr;
-                   if (plan == nullptr || args[1].type() != TypeValeur::Texte) {
-                     return Refus{automation::codes::typeIncompatible, ""};
-                   }
-                   const Valeur valeur[] = {Valeur::texte(cle(numeroPlan(*plan), args[1].texte()))};
-                   return rechercher(f, Appel::Methode, valeur);
-                 });
+// ExistNumero and ReadNumero (plan object, section number): the one-key lookups, on the key.
+std::optional<std::string> cleDes(Arguments args) {
+  ObjetSimule* plan =
+      args.size() == 2 && args[0].estObjet() ? ObjetSimule::de(args[0].objet()) : nullptr;
+  if (plan == nullptr || args[1].type() != TypeValeur::Texte) {
+    return std::nullopt;
+  }
+  return cle(numeroPlan(*plan), args[1].texte());
 }
 
 std::vector<Membre> membresSection() {
@@ -86,8 +72,8 @@ std::vector<Membre> membresSection() {
 std::vector<Membre> membresFabriqueSections() {
   std::vector<Membre> generiques = fabrique("CompteA", {{"Cle", champCle}});
   std::vector<Membre> membres = {
-      parPlanEtNumero("ExistNumero", generiques, "ExistCle"),
-      parPlanEtNumero("ReadNumero", generiques, "ReadCle"),
+      rechercheComposee("ExistNumero", generiques, "ExistCle", cleDes),
+      rechercheComposee("ReadNumero", generiques, "ReadCle", cleDes),
   };
   membres.insert(membres.end(), generiques.begin(), generiques.end());
   return membres;

@@ -1,6 +1,5 @@
 // Collaborators and their factory. A collaborator is known by its name and first name; its staff
 // number may change, but no two collaborators share one.
-#include <algorithm>
 
 #include "simulateur/comportements.h"
 #include "simulateur/especes/especes.h"
@@ -25,12 +24,6 @@ std::string identite(std::string_view nom, std::string_view prenom) {
   return std::string(nom) + '\x1f' + std::string(prenom);
 }
 
-const Action& actionNommee(const std::vector<Membre>& membres, std::string_view nom) {
-  return std::find_if(membres.begin(), membres.end(),
-                      [&](const Membre& m) { return memeNom(m.nom, nom); })
-      ->action;
-}
-
 // Write: the identity is taken from the fields, and the staff number must be free.
 Membre ecriture(std::string nom) {
   return methode(nom,
@@ -51,25 +44,20 @@ Membre ecriture(std::string nom) {
                  });
 }
 
-// ExistNomPrenom and ReadNomPrenom: the one-key lookups of the factory, on the identity.
-Membre parNomPrenom(std::string nom, const std::vector<Membre>& fabrique, std::string cle) {
-  return methode(
-      std::move(nom),
-      [rechercher = actionNommee(fabrique, cle)](ObjetSimule& f, Arguments args) -> Issue<Valeur> {
-        if (args.size() != 2 || args[0].type() != TypeValeur::Texte ||
-            args[1].type() != TypeValeur::Texte) {
-          return Refus{automation::codes::typeIncompatible, ""};
-        }
-        const Valeur valeur[] = {Valeur::texte(identite(args[0].texte(), args[1].texte()))};
-        return rechercher(f, Appel::Methode, valeur);
-      });
+// ExistNomPrenom and ReadNomPrenom (name, first name): the one-key lookups, on the identity.
+std::optional<std::string> identiteDes(Arguments args) {
+  if (args.size() != 2 || args[0].type() != TypeValeur::Texte ||
+      args[1].type() != TypeValeur::Texte) {
+    return std::nullopt;
+  }
+  return identite(args[0].texte(), args[1].texte());
 }
 
 std::vector<Membre> membresFabrique() {
   std::vector<Membre> generiques = fabrique("Collaborateur", {{"Identite", champIdentite}});
   std::vector<Membre> membres = {
-      parNomPrenom("ExistNomPrenom", generiques, "ExistIdentite"),
-      parNomPrenom("ReadNomPrenom", generiques, "ReadIdentite"),
+      rechercheComposee("ExistNomPrenom", generiques, "ExistIdentite", identiteDes),
+      rechercheComposee("ReadNomPrenom", generiques, "ReadIdentite", identiteDes),
   };
   membres.insert(membres.end(), generiques.begin(), generiques.end());
   return membres;
