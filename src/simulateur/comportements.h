@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "simulateur/espece.h"
+#include "simulateur/definitions.h"
 
 namespace vandrake::simulateur {
 

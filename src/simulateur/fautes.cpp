@@ -1,6 +1,6 @@
 #include "simulateur/fautes.h"
 
-#include "simulateur/espece.h"
+#include "simulateur/definitions.h"
 #include "simulateur/valeurs.h"
 
 namespace vandrake::simulateur {

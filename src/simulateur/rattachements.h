@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "simulateur/espece.h"
+#include "simulateur/definitions.h"
 
 namespace vandrake::simulateur {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "simulateur/espece.h"
+#include "simulateur/definitions.h"
 #include "simulateur/fautes.h"
 
 namespace vandrake::simulateur {

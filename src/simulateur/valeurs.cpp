@@ -4,7 +4,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "simulateur/espece.h"
+#include "simulateur/definitions.h"
 
 namespace vandrake::simulateur {
 namespace {

@@ -3,8 +3,8 @@
 // label, which shows whether and when it was called.
 #include <fmt/format.h>
 
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 #include "simulateur/objet_simule.h"
 
 namespace vandrake::simulateur::especes {

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 #include "simulateur/objet_simule.h"
 #include "simulateur/societe.h"
 #include "simulateur/valeurs.h"

@@ -1,6 +1,6 @@
 // Payment methods and their factory, found by label.
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 
 namespace vandrake::simulateur::especes {
 

@@ -1,6 +1,6 @@
 // General accounts and their factory.
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 
 namespace vandrake::simulateur::especes {
 

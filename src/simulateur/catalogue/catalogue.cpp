@@ -1,9 +1,9 @@
-// Every kind of the stand-in. A new kind is one file of especes/ and one line here.
+// Every kind of the stand-in. A new kind is one file of catalogue/ and one line here.
 #include <algorithm>
 #include <cassert>
 
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 
 namespace vandrake::simulateur {
 namespace {

@@ -1,7 +1,7 @@
 // Journals and their factory. JO_NumPiece 0: the journal does not number its pieces itself;
 // JO_SaisAnal: the entry process keeps the analytic allocations of its lines.
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 
 namespace vandrake::simulateur::especes {
 

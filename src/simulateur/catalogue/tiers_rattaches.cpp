@@ -1,7 +1,7 @@
 // What hangs under an account: bank accounts, contacts and a customer's delivery addresses,
 // each with the factory its owner gives.
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 #include "simulateur/rattachements.h"
 
 namespace vandrake::simulateur::especes {

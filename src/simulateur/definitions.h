@@ -67,7 +67,7 @@ struct Espece {
   std::vector<Acces> acces;
 };
 
-// The kinds of the catalogue (especes/catalogue.cpp), by name; null for an unknown name.
+// The kinds of the catalogue (catalogue/catalogue.cpp), by name; null for an unknown name.
 const Espece* trouverEspece(std::string_view nom);
 // Same, for a kind that the catalogue is known to have.
 const Espece& espece(std::string_view nom);

@@ -1,7 +1,7 @@
 // A kind with a property of every automation type, a process and free fields: what the tests
 // of the automation helpers need without a company.
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 #include "simulateur/valeurs.h"
 
 namespace vandrake::simulateur::especes {

@@ -1,6 +1,6 @@
 // Kinds shared by every part of Sage: collections, error items, free fields, login.
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 
 namespace vandrake::simulateur::especes {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "simulateur/espece.h"
+#include "simulateur/definitions.h"
 
 namespace vandrake::simulateur::especes {
 

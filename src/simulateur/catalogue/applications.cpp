@@ -1,6 +1,6 @@
 // The accounting and commercial applications: company target, login, Open and Close.
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 #include "simulateur/objet_simule.h"
 #include "simulateur/societe.h"
 

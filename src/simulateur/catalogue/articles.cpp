@@ -1,7 +1,7 @@
 // Items and their factory, as far as free fields need them: the factory declares a free field
 // that every item then carries in its InfoLibre.
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 
 namespace vandrake::simulateur::especes {
 

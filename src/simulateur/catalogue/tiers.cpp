@@ -1,8 +1,8 @@
 // Customer and supplier accounts, their factories, and the Telecom and Adresse sub-objects.
 #include <array>
 
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 #include "simulateur/objet_simule.h"
 #include "simulateur/rattachements.h"
 #include "simulateur/societe.h"

@@ -1,8 +1,8 @@
 // Collaborators and their factory. A collaborator is known by its name and first name; its staff
 // number may change, but no two collaborators share one.
 
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 #include "simulateur/objet_simule.h"
 #include "simulateur/societe.h"
 

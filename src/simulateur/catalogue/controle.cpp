@@ -1,8 +1,8 @@
 // The tests' handle on the stand-in, reached like any automation class so that the same tests
 // drive it in process and through COM.
 #include "plateforme/fichiers.h"
+#include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
-#include "simulateur/especes/especes.h"
 #include "simulateur/objet_simule.h"
 #include "simulateur/societe.h"
 
