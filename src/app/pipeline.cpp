@@ -27,7 +27,8 @@ void avertir(std::string_view texte) {
 std::variant<model::Requete, model::Reponse> preparer(std::string_view chemin) {
   Resultat<std::string> contenu = plateforme::lireFichier(chemin);
   if (!contenu) {
-    return model::Echec("FICHIER_INTROUVABLE", contenu.faute().texte());
+    return model::Echec("FICHIER_INTROUVABLE",
+                        contenu.entourer(fmt::format("lecture {}", chemin)).texte());
   }
   model::RequeteFichier enveloppe;
   if (Statut decodage = json::lire(*contenu, enveloppe); !decodage) {

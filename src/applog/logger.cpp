@@ -12,9 +12,29 @@ std::string nomDuLog(std::string_view cheminRequete, const plateforme::HeureLoca
                      h.annee, h.mois, h.jour, h.heure, h.minute, h.seconde);
 }
 
+namespace {
+
+// A step is one line: a line break inside its text (a request value) is written escaped.
+std::string surUneLigne(std::string_view texte) {
+  std::string ligne;
+  ligne.reserve(texte.size());
+  for (char c : texte) {
+    if (c == '\n') {
+      ligne += "\\n";
+    } else if (c == '\r') {
+      ligne += "\\r";
+    } else {
+      ligne += c;
+    }
+  }
+  return ligne;
+}
+
+} // namespace
+
 std::string ligneEtape(const plateforme::HeureLocale& h, std::string_view texte) {
   return fmt::format("[{:02}:{:02}:{:02}.{:03}] {}\n", h.heure, h.minute, h.seconde, h.milliseconde,
-                     texte);
+                     surUneLigne(texte));
 }
 
 Resultat<Logger> Logger::New(std::string_view cheminRequete, std::string_view dossierLogs,

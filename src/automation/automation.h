@@ -26,22 +26,22 @@ class Objet {
 public:
   Objet() noexcept = default;
   Objet(const Objet& autre) noexcept;
-  Objet(Objet&& autre) noexcept : interface_(std::exchange(autre.interface_, nullptr)) {}
+  Objet(Objet&& autre) noexcept : pointeur_(std::exchange(autre.pointeur_, nullptr)) {}
   Objet& operator=(Objet autre) noexcept {
-    std::swap(interface_, autre.interface_);
+    std::swap(pointeur_, autre.pointeur_);
     return *this;
   }
   ~Objet();
 
   // Takes over a reference the caller already holds (backend use only).
-  static Objet adopter(void* interface) noexcept;
+  static Objet adopter(void* pointeur) noexcept;
   // Adds a reference of its own (backend use only).
-  static Objet partager(void* interface) noexcept;
+  static Objet partager(void* pointeur) noexcept;
 
-  explicit operator bool() const noexcept { return interface_ != nullptr; }
-  void* interface() const noexcept { return interface_; }
+  explicit operator bool() const noexcept { return pointeur_ != nullptr; }
+  void* pointeur() const noexcept { return pointeur_; }
   void reinitialiser() noexcept { Objet().echanger(*this); }
-  void echanger(Objet& autre) noexcept { std::swap(interface_, autre.interface_); }
+  void echanger(Objet& autre) noexcept { std::swap(pointeur_, autre.pointeur_); }
 
   // Property read, with optional arguments (indexed properties such as Item).
   Resultat<Valeur> lire(std::string_view membre, std::span<const Valeur> arguments = {}) const;
@@ -57,7 +57,7 @@ public:
   std::string adresse() const;
 
 private:
-  void* interface_ = nullptr;
+  void* pointeur_ = nullptr;
 };
 
 enum class TypeValeur {

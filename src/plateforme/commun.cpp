@@ -18,13 +18,12 @@ Resultat<std::vector<Entree>> listerDossier(std::string_view chemin) {
 }
 
 FichierEcriture::FichierEcriture(FichierEcriture&& autre) noexcept
-    : poignee_(std::exchange(autre.poignee_, invalide)), chemin_(std::move(autre.chemin_)) {}
+    : poignee_(std::exchange(autre.poignee_, invalide)) {}
 
 FichierEcriture& FichierEcriture::operator=(FichierEcriture&& autre) noexcept {
   if (this != &autre) {
     fermer();
     poignee_ = std::exchange(autre.poignee_, invalide);
-    chemin_ = std::move(autre.chemin_);
   }
   return *this;
 }

@@ -1,5 +1,5 @@
-// Files and folders named by UTF-8 paths. Failure texts name the operation, the path and the
-// system's reason.
+// Files and folders named by UTF-8 paths. A failure's text is the system's reason alone ("No such
+// file or directory"): the caller names the operation and the path around it.
 #pragma once
 
 #include <cstdint>
@@ -59,11 +59,9 @@ public:
 private:
   static constexpr std::intptr_t invalide = -1;
 
-  FichierEcriture(std::intptr_t poignee, std::string chemin)
-      : poignee_(poignee), chemin_(std::move(chemin)) {}
+  explicit FichierEcriture(std::intptr_t poignee) : poignee_(poignee) {}
 
   std::intptr_t poignee_ = invalide; // a descriptor or a HANDLE
-  std::string chemin_;
 };
 
 // Writes a whole file at once, creating or emptying it.

@@ -19,6 +19,12 @@ namespace vandrake::plateforme {
 
 namespace {
 
+// The failure of a file operation: the system's reason alone.
+Faute raisonSysteme(int code = errno) {
+  return Faute(std::strerror(code));
+}
+
+// The failure of a process operation, which its callers do not wrap.
 Faute fauteSysteme(std::string_view operation, std::string_view chemin, int code = errno) {
   return faute("{} {}: {}", operation, chemin, std::strerror(code));
 }
@@ -41,14 +47,14 @@ bool entreeEstDossier(DIR* dossier, const dirent& entree) {
          S_ISDIR(info.st_mode);
 }
 
-Statut ecrireTout(int descripteur, std::string_view octets, std::string_view chemin) {
+Statut ecrireTout(int descripteur, std::string_view octets) {
   while (!octets.empty()) {
     const ssize_t ecrits = ::write(descripteur, octets.data(), octets.size());
     if (ecrits < 0) {
       if (errno == EINTR) {
         continue;
       }
-      return fauteSysteme("écriture", chemin);
+      return raisonSysteme();
     }
     octets.remove_prefix(static_cast<std::size_t>(ecrits));
   }
@@ -65,7 +71,7 @@ Resultat<std::optional<std::vector<Entree>>> detail::lister(std::string_view che
     if (errno == ENOENT && absentAdmis) {
       return std::optional<std::vector<Entree>>();
     }
-    return fauteSysteme("ouverture du dossier", chemin);
+    return raisonSysteme();
   }
   std::vector<Entree> entrees;
   errno = 0;
@@ -77,7 +83,7 @@ Resultat<std::optional<std::vector<Entree>>> detail::lister(std::string_view che
     errno = 0;
   }
   if (errno != 0) {
-    return fauteSysteme("lecture du dossier", chemin);
+    return raisonSysteme();
   }
   std::ranges::sort(entrees, {}, &Entree::nom);
   return std::optional(std::move(entrees));
@@ -87,7 +93,7 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
   const std::string c(chemin);
   const int descripteur = ::open(c.c_str(), O_RDONLY | O_CLOEXEC);
   if (descripteur < 0) {
-    return fauteSysteme("ouverture", chemin);
+    return raisonSysteme();
   }
   std::string contenu;
   char tampon[65536];
@@ -99,7 +105,7 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
     if (lus < 0) {
       const int code = errno;
       ::close(descripteur);
-      return fauteSysteme("lecture", chemin, code);
+      return raisonSysteme(code);
     }
     if (lus == 0) {
       break;
@@ -122,7 +128,7 @@ Statut creerDossiers(std::string_view chemin) {
     }
   }
   if (::mkdir(c.c_str(), 0777) != 0 && !(errno == EEXIST && estDossier(c.c_str()))) {
-    return fauteSysteme("création du dossier", chemin);
+    return raisonSysteme();
   }
   return {};
 }
@@ -131,7 +137,7 @@ Statut deplacerFichier(std::string_view source, std::string_view cible) {
   const std::string s(source);
   const std::string c(cible);
   if (::rename(s.c_str(), c.c_str()) != 0) {
-    return faute("déplacement {} vers {}: {}", source, cible, std::strerror(errno));
+    return raisonSysteme();
   }
   return {};
 }
@@ -140,16 +146,16 @@ Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {
   const std::string c(chemin);
   const int descripteur = ::open(c.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descripteur < 0) {
-    return fauteSysteme("création", chemin);
+    return raisonSysteme();
   }
-  return FichierEcriture(descripteur, c);
+  return FichierEcriture(descripteur);
 }
 
 Statut FichierEcriture::ecrire(std::string_view octets) {
   if (!ouvert()) {
-    return faute("écriture {}: fichier fermé", chemin_);
+    return Faute("fichier fermé");
   }
-  return ecrireTout(static_cast<int>(poignee_), octets, chemin_);
+  return ecrireTout(static_cast<int>(poignee_), octets);
 }
 
 void FichierEcriture::fermer() {
@@ -216,11 +222,11 @@ Resultat<int> executer(const std::vector<std::string>& arguments, const Redirect
 void fluxStandardBinaires() {}
 
 void ecrireSortie(std::string_view octets) {
-  (void)ecrireTout(STDOUT_FILENO, octets, "stdout");
+  (void)ecrireTout(STDOUT_FILENO, octets);
 }
 
 void ecrireErreur(std::string_view octets) {
-  (void)ecrireTout(STDERR_FILENO, octets, "stderr");
+  (void)ecrireTout(STDERR_FILENO, octets);
 }
 
 std::size_t lireEntree(char* tampon, std::size_t taille) {

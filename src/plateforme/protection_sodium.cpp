@@ -33,7 +33,7 @@ Resultat<std::string> dossierCle() {
 
 Statut creerDossierPrive(const std::string& dossier) {
   if (Statut s = creerDossiers(dossierDe(dossier)); !s) {
-    return s;
+    return s.entourer(fmt::format("création du dossier {}", dossierDe(dossier)));
   }
   if (::mkdir(dossier.c_str(), 0700) != 0 && errno != EEXIST) {
     return faute("création du dossier {}: {}", dossier, std::strerror(errno));
@@ -44,7 +44,7 @@ Statut creerDossierPrive(const std::string& dossier) {
 Resultat<Cle> lireCle(const std::string& chemin) {
   auto contenu = lireFichier(chemin);
   if (!contenu) {
-    return contenu.faute();
+    return contenu.entourer(fmt::format("lecture {}", chemin));
   }
   Cle cle{};
   if (contenu->size() != cle.size()) {

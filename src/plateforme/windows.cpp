@@ -43,6 +43,10 @@ std::string texteErreur(unsigned long code) {
   return std::string(rogne);
 }
 
+Faute raisonSysteme() {
+  return Faute(texteErreur(GetLastError()));
+}
+
 Faute fauteSysteme(std::string_view operation, std::string_view chemin) {
   const DWORD code = GetLastError();
   return faute("{} {}: {}", operation, chemin, texteErreur(code));
@@ -54,6 +58,7 @@ namespace {
 
 using windows::fauteSysteme;
 using windows::large;
+using windows::raisonSysteme;
 
 struct FermeRecherche {
   void operator()(HANDLE h) const { FindClose(h); }
@@ -85,8 +90,7 @@ Resultat<std::optional<std::vector<Entree>>> detail::lister(std::string_view che
     if ((code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) && absentAdmis) {
       return std::optional<std::vector<Entree>>();
     }
-    SetLastError(code);
-    return fauteSysteme("ouverture du dossier", chemin);
+    return Faute(windows::texteErreur(code));
   }
   std::unique_ptr<void, FermeRecherche> garde(recherche);
   do {
@@ -97,7 +101,7 @@ Resultat<std::optional<std::vector<Entree>>> detail::lister(std::string_view che
     }
   } while (FindNextFileW(recherche, &trouve));
   if (GetLastError() != ERROR_NO_MORE_FILES) {
-    return fauteSysteme("lecture du dossier", chemin);
+    return raisonSysteme();
   }
   std::ranges::sort(entrees, {}, &Entree::nom);
   return std::optional(std::move(entrees));
@@ -105,12 +109,12 @@ Resultat<std::optional<std::vector<Entree>>> detail::lister(std::string_view che
 
 namespace {
 
-Statut ecrireTout(HANDLE poignee, std::string_view octets, std::string_view nom) {
+Statut ecrireTout(HANDLE poignee, std::string_view octets) {
   while (!octets.empty()) {
     const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(octets.size(), 1u << 30));
     DWORD ecrits = 0;
     if (!WriteFile(poignee, octets.data(), morceau, &ecrits, nullptr)) {
-      return fauteSysteme("écriture", nom);
+      return raisonSysteme();
     }
     octets.remove_prefix(ecrits);
   }
@@ -161,14 +165,14 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (fichier.get() == INVALID_HANDLE_VALUE) {
     fichier.release();
-    return fauteSysteme("ouverture", chemin);
+    return raisonSysteme();
   }
   std::string contenu;
   char tampon[65536];
   DWORD lus = 0;
   do {
     if (!ReadFile(fichier.get(), tampon, sizeof tampon, &lus, nullptr)) {
-      return fauteSysteme("lecture", chemin);
+      return raisonSysteme();
     }
     contenu.append(tampon, lus);
   } while (lus != 0);
@@ -186,9 +190,11 @@ Statut creerDossiers(std::string_view chemin) {
       return s;
     }
   }
-  if (!CreateDirectoryW(large_.c_str(), nullptr) &&
-      !(GetLastError() == ERROR_ALREADY_EXISTS && estDossier(large_))) {
-    return fauteSysteme("création du dossier", chemin);
+  if (!CreateDirectoryW(large_.c_str(), nullptr)) {
+    const DWORD code = GetLastError();
+    if (!(code == ERROR_ALREADY_EXISTS && estDossier(large_))) {
+      return Faute(windows::texteErreur(code));
+    }
   }
   return {};
 }
@@ -196,7 +202,7 @@ Statut creerDossiers(std::string_view chemin) {
 Statut deplacerFichier(std::string_view source, std::string_view cible) {
   if (!MoveFileExW(large(source).c_str(), large(cible).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
-    return faute("déplacement {} vers {}: {}", source, cible, windows::texteErreur(GetLastError()));
+    return raisonSysteme();
   }
   return {};
 }
@@ -205,16 +211,16 @@ Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {
   HANDLE fichier = CreateFileW(large(chemin).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (fichier == INVALID_HANDLE_VALUE) {
-    return fauteSysteme("création", chemin);
+    return raisonSysteme();
   }
-  return FichierEcriture(reinterpret_cast<std::intptr_t>(fichier), std::string(chemin));
+  return FichierEcriture(reinterpret_cast<std::intptr_t>(fichier));
 }
 
 Statut FichierEcriture::ecrire(std::string_view octets) {
   if (!ouvert()) {
-    return faute("écriture {}: fichier fermé", chemin_);
+    return Faute("fichier fermé");
   }
-  return ecrireTout(reinterpret_cast<HANDLE>(poignee_), octets, chemin_);
+  return ecrireTout(reinterpret_cast<HANDLE>(poignee_), octets);
 }
 
 void FichierEcriture::fermer() {
@@ -305,11 +311,11 @@ void fluxStandardBinaires() {
 }
 
 void ecrireSortie(std::string_view octets) {
-  (void)ecrireTout(GetStdHandle(STD_OUTPUT_HANDLE), octets, "stdout");
+  (void)ecrireTout(GetStdHandle(STD_OUTPUT_HANDLE), octets);
 }
 
 void ecrireErreur(std::string_view octets) {
-  (void)ecrireTout(GetStdHandle(STD_ERROR_HANDLE), octets, "stderr");
+  (void)ecrireTout(GetStdHandle(STD_ERROR_HANDLE), octets);
 }
 
 std::size_t lireEntree(char* tampon, std::size_t taille) {

@@ -15,7 +15,11 @@ std::string etroit(std::wstring_view utf16);
 // The system's text for an error code, trimmed; the code in hex when the system has none.
 std::string texteErreur(unsigned long code);
 
-// "operation chemin: text of GetLastError()".
+// The failure of a file operation: the text of GetLastError() alone.
+Faute raisonSysteme();
+
+// The failure of any other call, which its callers do not wrap: "operation chemin: text of
+// GetLastError()".
 Faute fauteSysteme(std::string_view operation, std::string_view chemin);
 
 } // namespace vandrake::plateforme::windows

@@ -1,5 +1,6 @@
 // Free fields: a value written through the object's InfoLibre collection, and the factory's
 // declaration of a new field.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <optional>
 
 #include "sageom/helpers.h"
+#include "texte/utf8.h"
 
 namespace vandrake::sageom {
 namespace {
@@ -47,31 +49,16 @@ Statut ecrireLibre(const Objet& objet, std::string_view nom, const Arg& valeur) 
   return {};
 }
 
-bool estBlanc(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
+// "," read as ".", then the surrounding white space (Unicode's) removed.
 std::string preparer(std::string texte) {
-  for (char& c : texte) {
-    if (c == ',') {
-      c = '.';
-    }
-  }
-  std::size_t debut = 0;
-  std::size_t fin = texte.size();
-  while (debut < fin && estBlanc(texte[debut])) {
-    ++debut;
-  }
-  while (fin > debut && estBlanc(texte[fin - 1])) {
-    --fin;
-  }
-  return texte.substr(debut, fin - debut);
+  std::replace(texte.begin(), texte.end(), ',', '.');
+  return std::string(texte::rogner(texte));
 }
 
 // The whole text as a 64-bit number: decimal, inf, infinity, nan, hexadecimal; an overflow
 // is not a number.
 std::optional<double> lireNombre(const std::string& texte) {
-  if (texte.empty() || estBlanc(texte.front()) || texte.find('(') != std::string::npos) {
+  if (texte.empty() || texte.find('(') != std::string::npos) {
     return std::nullopt;
   }
   errno = 0;

@@ -48,8 +48,9 @@ Statut Enregistrer(std::string_view chemin, const model::SocieteCredentials& ide
   if (!protege) {
     return protege.faute();
   }
-  if (Statut s = plateforme::creerDossiers(plateforme::dossierDe(chemin)); !s) {
-    return s;
+  const std::string dossier = plateforme::dossierDe(chemin);
+  if (Statut s = plateforme::creerDossiers(dossier); !s) {
+    return s.entourer(fmt::format("création du dossier {}", dossier));
   }
   return plateforme::ecrireFichier(chemin, *protege);
 }

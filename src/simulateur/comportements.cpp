@@ -6,6 +6,7 @@
 #include "simulateur/objet_simule.h"
 #include "simulateur/societe.h"
 #include "simulateur/valeurs.h"
+#include "texte/utf8.h"
 
 namespace vandrake::simulateur {
 namespace {
@@ -129,7 +130,8 @@ Issue<Valeur> supprimer(ObjetSimule& o) {
 // Free fields accept the values of their type; null clears them.
 std::optional<Valeur> valeurLibre(const ChampLibre& champ, const Valeur& v) {
   if (v.type() == TypeValeur::Texte && champ.type == typesLibres::texte) {
-    if (champ.taille > 0 && v.texte().size() > static_cast<std::size_t>(champ.taille)) {
+    if (champ.taille > 0 &&
+        texte::nombreCaracteres(v.texte()) > static_cast<std::size_t>(champ.taille)) {
       return std::nullopt;
     }
     return v;

@@ -36,6 +36,18 @@ Refus refus(std::string description) {
   return {automation::codes::exception, std::move(description)};
 }
 
+// The company file is replaced whole or not at all: a temporary file, then renamed over it.
+Statut ecrireAtomiquement(const std::string& chemin, const std::string& contenu) {
+  const std::string provisoire = chemin + ".tmp";
+  if (Statut s = plateforme::ecrireFichier(provisoire, contenu); !s) {
+    return s.entourer("écriture " + provisoire);
+  }
+  if (Statut s = plateforme::deplacerFichier(provisoire, chemin); !s) {
+    return s.entourer("déplacement " + provisoire + " vers " + chemin);
+  }
+  return {};
+}
+
 } // namespace
 
 std::string dossierServeur() {
@@ -86,11 +98,7 @@ std::optional<std::string> Societe::ecrireFichier(const std::string& chemin,
   if (auto regles = lireRegles(donnees); std::holds_alternative<std::string>(regles)) {
     return std::get<std::string>(regles);
   }
-  const std::string provisoire = chemin + ".tmp";
-  if (Statut s = plateforme::ecrireFichier(provisoire, donnees.dump(2)); !s) {
-    return s.faute().texte();
-  }
-  if (Statut s = plateforme::deplacerFichier(provisoire, chemin); !s) {
+  if (Statut s = ecrireAtomiquement(chemin, donnees.dump(2)); !s) {
     return s.faute().texte();
   }
   ouvertes().erase(chemin);
@@ -118,12 +126,7 @@ Json& Societe::table(std::string_view nom) {
 }
 
 std::optional<Refus> Societe::enregistrer() {
-  const std::string provisoire = chemin_ + ".tmp";
-  Statut s = plateforme::ecrireFichier(provisoire, donnees_.dump(2));
-  if (s) {
-    s = plateforme::deplacerFichier(provisoire, chemin_);
-  }
-  if (!s) {
+  if (Statut s = ecrireAtomiquement(chemin_, donnees_.dump(2)); !s) {
     return refus("Enregistrement impossible: " + s.faute().texte());
   }
   return std::nullopt;

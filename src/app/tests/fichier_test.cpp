@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/arbre.h"
+#include "plateforme/chemins.h"
+#include "plateforme/tests/essai.h"
 
 namespace vandrake::essais {
 namespace {
 
+using essai::entoureUneFois;
 using nlohmann::json;
 
 const char* const collaborateur = R"({"methode":"compta.collaborateur.create",)"
@@ -28,9 +31,14 @@ TEST_F(Fichier, UnFichierAbsentEstIntrouvableEtSonJournalVaBesideLExecutable) {
   json r = e.reponse();
   EXPECT_EQ(r["ok"], false);
   EXPECT_EQ(code(r), "FICHIER_INTROUVABLE");
+  EXPECT_TRUE(entoureUneFois(message(r), "lecture " + absent));
   EXPECT_TRUE(r["dureeMs"].is_number_integer());
-  EXPECT_TRUE(contientTexte(e.erreur, "avertissement: archivage de " + absent + " impossible ("))
-      << e.erreur;
+  // The failed move is told once, inside the warning.
+  const std::string tete = "avertissement: archivage de " + absent + " impossible (";
+  ASSERT_TRUE(e.erreur.starts_with(tete) && e.erreur.ends_with(")\n")) << e.erreur;
+  const std::string cible = plateforme::joindre(plateforme::dossierDe(absent), "archives_erreurs");
+  EXPECT_TRUE(entoureUneFois(e.erreur.substr(tete.size(), e.erreur.size() - tete.size() - 2),
+                             "déplacement " + absent + " vers " + cible));
   EXPECT_TRUE(arbre.noms("logs").empty());
   std::vector<std::string> lignes = arbre.journal("logs_erreurs", "absent");
   ASSERT_EQ(lignes.size(), 1u);
@@ -82,10 +90,13 @@ TEST_F(Fichier, SansIdentifiantsLaConnexionEstInconnueEtLeJournalBesideLExecutab
 
   EXPECT_EQ(e.statut, 1);
   EXPECT_EQ(code(e.reponse()), "CONNEXION_INCONNUE");
-  EXPECT_TRUE(message(e.reponse())
-                  .starts_with("identifiants Sage introuvables (configurez-les via zerkachat, "
-                               "bouton Paramètres) : "))
-      << e.sortie;
+  const std::string secrets = plateforme::joindre(
+      plateforme::joindre(plateforme::dossierDe(arbre.chemin("dossiers/A/om")), "chat"),
+      "secrets.dat");
+  EXPECT_TRUE(entoureUneFois(message(e.reponse()),
+                             "identifiants Sage introuvables (configurez-les via zerkachat, "
+                             "bouton Paramètres) : lecture " +
+                                 secrets));
   EXPECT_EQ(arbre.journal("logs_erreurs", "sans").size(), 1u);
   EXPECT_FALSE(arbre.existe("dossiers/A/om/logs"));
   EXPECT_TRUE(arbre.existe("dossiers/A/om/archives_erreurs/sans.json"));

@@ -37,6 +37,9 @@ TEST(Logger, LigneEtape) {
   EXPECT_EQ(ligneEtape({2024, 3, 31, 9, 5, 7, 42}, "Méthode demandée: x"),
             "[09:05:07.042] Méthode demandée: x\n");
   EXPECT_EQ(ligneEtape({2024, 3, 31, 23, 59, 59, 999}, ""), "[23:59:59.999] \n");
+  // A line break in a request value cannot forge another entry.
+  EXPECT_EQ(ligneEtape({2024, 3, 31, 9, 5, 7, 42}, "Méthode demandée: a\r\n[RESULTAT] {}"),
+            "[09:05:07.042] Méthode demandée: a\\r\\n[RESULTAT] {}\n");
 }
 
 TEST(Logger, EtapesPuisResultatSansRetourChariot) {
@@ -86,16 +89,16 @@ TEST(Logger, EchecsDeCreation) {
   const std::string dossier = plateforme::joindre(bloque, "logs");
   auto sansDossier = Logger::New("c.json", dossier, finMars);
   ASSERT_FALSE(sansDossier.ok());
-  EXPECT_TRUE(sansDossier.faute().texte().starts_with(
-      fmt::format("création du dossier de logs {}: ", texte::guillemets(dossier))))
-      << sansDossier.faute().texte();
+  EXPECT_TRUE(essai::entoureUneFois(
+      sansDossier.faute().texte(),
+      fmt::format("création du dossier de logs {}", texte::guillemets(dossier))));
 
   t.dossier("logs/c_20240331_140509.log");
   auto sansFichier = Logger::New("c.json", t / "logs", finMars);
   ASSERT_FALSE(sansFichier.ok());
-  EXPECT_TRUE(sansFichier.faute().texte().starts_with(
-      fmt::format("création du log {}: ", texte::guillemets(t / "logs/c_20240331_140509.log"))))
-      << sansFichier.faute().texte();
+  EXPECT_TRUE(essai::entoureUneFois(
+      sansFichier.faute().texte(),
+      fmt::format("création du log {}", texte::guillemets(t / "logs/c_20240331_140509.log"))));
 }
 
 } // namespace

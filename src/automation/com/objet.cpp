@@ -14,19 +14,19 @@ using com::Interface;
 using com::Variante;
 
 IDispatch* dispatch(const Objet& objet) {
-  return static_cast<IDispatch*>(objet.interface());
+  return static_cast<IDispatch*>(objet.pointeur());
 }
 
 Variante versVariant(const Valeur& valeur) {
   Variante v;
   if (!com::versVariantSimple(valeur, v.get())) {
-    IDispatch* interface = dispatch(valeur.objet());
-    if (interface != nullptr) {
-      interface->AddRef();
+    IDispatch* cible = dispatch(valeur.objet());
+    if (cible != nullptr) {
+      cible->AddRef();
     }
     // The handle holds an IDispatch whichever kind the value was read as.
     v.get().vt = valeur.type() == TypeValeur::Dispatch ? VT_DISPATCH : VT_UNKNOWN;
-    v.get().pdispVal = interface;
+    v.get().pdispVal = cible;
   }
   return v;
 }
@@ -38,11 +38,11 @@ Valeur depuisVariant(const VARIANT& v) {
   if (v.vt == VT_DISPATCH) {
     return Valeur::objet(Objet::partager(v.pdispVal));
   }
-  Interface<IDispatch> interface;
+  Interface<IDispatch> cible;
   if (v.punkVal != nullptr) {
-    v.punkVal->QueryInterface(IID_IDispatch, interface.recevoirVide());
+    v.punkVal->QueryInterface(IID_IDispatch, cible.recevoirVide());
   }
-  return Valeur::objet(Objet::adopter(interface.detacher()), TypeValeur::Inconnu);
+  return Valeur::objet(Objet::adopter(cible.detacher()), TypeValeur::Inconnu);
 }
 
 // What one Invoke answered: its code, the result and, on failure, the failure text.
@@ -59,7 +59,7 @@ struct Invocation {
   }
 };
 
-Invocation invoquer(IDispatch* interface, DISPID id, WORD mode, std::span<const Valeur> arguments,
+Invocation invoquer(IDispatch* cible, DISPID id, WORD mode, std::span<const Valeur> arguments,
                     const Valeur* ecrite = nullptr) {
   std::vector<Variante> variantes;
   variantes.reserve(arguments.size() + 1);
@@ -74,9 +74,9 @@ Invocation invoquer(IDispatch* interface, DISPID id, WORD mode, std::span<const 
   Invocation invocation;
   com::InfoException exception;
   UINT argumentFautif = 0;
-  invocation.code = interface->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, mode, &parametres,
-                                      ecrite != nullptr ? nullptr : invocation.resultat.recevoir(),
-                                      exception.get(), &argumentFautif);
+  invocation.code = cible->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, mode, &parametres,
+                                  ecrite != nullptr ? nullptr : invocation.resultat.recevoir(),
+                                  exception.get(), &argumentFautif);
   if (invocation.code == DISP_E_EXCEPTION) {
     const HRESULT code = exception.completer(); // before the description: it may fill it in
     invocation.texte = com::texteEchec(code, exception.description());
@@ -88,23 +88,23 @@ Invocation invoquer(IDispatch* interface, DISPID id, WORD mode, std::span<const 
 
 // The dispatch interface of a handle, and the identifier of one of its members.
 struct Membre {
-  IDispatch* interface;
+  IDispatch* cible;
   DISPID id;
 };
 
 Resultat<Membre> membre(const Objet& objet, std::string_view nom) {
-  IDispatch* interface = dispatch(objet);
-  if (interface == nullptr) {
+  IDispatch* cible = dispatch(objet);
+  if (cible == nullptr) {
     return com::fauteCom(E_POINTER);
   }
   std::wstring large = com::versLarge(nom);
   LPOLESTR noms[] = {large.data()};
   DISPID id = DISPID_UNKNOWN;
-  const HRESULT hr = interface->GetIDsOfNames(IID_NULL, noms, 1, LOCALE_USER_DEFAULT, &id);
+  const HRESULT hr = cible->GetIDsOfNames(IID_NULL, noms, 1, LOCALE_USER_DEFAULT, &id);
   if (FAILED(hr)) {
     return com::fauteCom(hr);
   }
-  return Membre{interface, id};
+  return Membre{cible, id};
 }
 
 Resultat<Valeur> appel(const Objet& objet, std::string_view nom, WORD mode,
@@ -113,34 +113,34 @@ Resultat<Valeur> appel(const Objet& objet, std::string_view nom, WORD mode,
   if (!m) {
     return m.faute();
   }
-  return invoquer(m->interface, m->id, mode, arguments).valeur();
+  return invoquer(m->cible, m->id, mode, arguments).valeur();
 }
 
 } // namespace
 
-Objet::Objet(const Objet& autre) noexcept : interface_(autre.interface_) {
-  if (interface_ != nullptr) {
+Objet::Objet(const Objet& autre) noexcept : pointeur_(autre.pointeur_) {
+  if (pointeur_ != nullptr) {
     dispatch(*this)->AddRef();
   }
 }
 
 Objet::~Objet() {
-  if (interface_ != nullptr) {
+  if (pointeur_ != nullptr) {
     dispatch(*this)->Release();
   }
 }
 
-Objet Objet::adopter(void* interface) noexcept {
+Objet Objet::adopter(void* pointeur) noexcept {
   Objet objet;
-  objet.interface_ = interface;
+  objet.pointeur_ = pointeur;
   return objet;
 }
 
-Objet Objet::partager(void* interface) noexcept {
-  if (interface != nullptr) {
-    static_cast<IUnknown*>(interface)->AddRef();
+Objet Objet::partager(void* pointeur) noexcept {
+  if (pointeur != nullptr) {
+    static_cast<IUnknown*>(pointeur)->AddRef();
   }
-  return adopter(interface);
+  return adopter(pointeur);
 }
 
 Resultat<Valeur> Objet::lire(std::string_view nom, std::span<const Valeur> arguments) const {
@@ -157,10 +157,10 @@ Statut Objet::ecrire(std::string_view nom, std::span<const Valeur> arguments,
   if (!m) {
     return m.faute();
   }
-  Invocation ecrit = invoquer(m->interface, m->id, DISPATCH_PROPERTYPUT, arguments, &valeur);
+  Invocation ecrit = invoquer(m->cible, m->id, DISPATCH_PROPERTYPUT, arguments, &valeur);
   if (ecrit.code == DISP_E_MEMBERNOTFOUND && valeur.estObjet()) {
     // Some servers take an object property by reference only.
-    ecrit = invoquer(m->interface, m->id, DISPATCH_PROPERTYPUTREF, arguments, &valeur);
+    ecrit = invoquer(m->cible, m->id, DISPATCH_PROPERTYPUTREF, arguments, &valeur);
   }
   if (FAILED(ecrit.code)) {
     return Faute(std::move(ecrit.texte));
@@ -169,12 +169,11 @@ Statut Objet::ecrire(std::string_view nom, std::span<const Valeur> arguments,
 }
 
 Resultat<std::vector<Valeur>> Objet::enumerer() const {
-  IDispatch* interface = dispatch(*this);
-  if (interface == nullptr) {
+  IDispatch* cible = dispatch(*this);
+  if (cible == nullptr) {
     return com::fauteCom(E_POINTER);
   }
-  Invocation nouvelle =
-      invoquer(interface, DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
+  Invocation nouvelle = invoquer(cible, DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
   if (FAILED(nouvelle.code)) {
     return Faute(std::move(nouvelle.texte));
   }
@@ -204,7 +203,7 @@ Resultat<std::vector<Valeur>> Objet::enumerer() const {
 }
 
 std::string Objet::adresse() const {
-  return fmt::format("{}", fmt::ptr(interface_));
+  return fmt::format("{}", fmt::ptr(pointeur_));
 }
 
 } // namespace vandrake::automation

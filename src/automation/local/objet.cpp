@@ -6,8 +6,8 @@
 namespace vandrake::automation {
 namespace {
 
-ObjetLocal* local(void* interface) {
-  return static_cast<ObjetLocal*>(interface);
+ObjetLocal* local(void* pointeur) {
+  return static_cast<ObjetLocal*>(pointeur);
 }
 
 template <typename T> Resultat<T> resultat(Issue<T>&& issue) {
@@ -17,54 +17,54 @@ template <typename T> Resultat<T> resultat(Issue<T>&& issue) {
   return std::get<T>(std::move(issue));
 }
 
-Resultat<Valeur> invoquer(void* interface, std::string_view membre, Appel appel,
+Resultat<Valeur> invoquer(void* pointeur, std::string_view membre, Appel appel,
                           std::span<const Valeur> arguments) {
-  if (interface == nullptr) {
+  if (pointeur == nullptr) {
     return Faute(texteRefus({codes::exception, "objet absent"}));
   }
-  Issue<std::int32_t> id = local(interface)->identifiant(membre);
+  Issue<std::int32_t> id = local(pointeur)->identifiant(membre);
   if (auto* refus = std::get_if<Refus>(&id)) {
     return Faute(texteRefus(*refus));
   }
-  return resultat(local(interface)->invoquer(std::get<std::int32_t>(id), appel, arguments));
+  return resultat(local(pointeur)->invoquer(std::get<std::int32_t>(id), appel, arguments));
 }
 
 } // namespace
 
-Objet::Objet(const Objet& autre) noexcept : interface_(autre.interface_) {
-  if (interface_ != nullptr) {
-    local(interface_)->ajouterReference();
+Objet::Objet(const Objet& autre) noexcept : pointeur_(autre.pointeur_) {
+  if (pointeur_ != nullptr) {
+    local(pointeur_)->ajouterReference();
   }
 }
 
 Objet::~Objet() {
-  if (interface_ != nullptr) {
-    local(interface_)->libererReference();
+  if (pointeur_ != nullptr) {
+    local(pointeur_)->libererReference();
   }
 }
 
-Objet Objet::adopter(void* interface) noexcept {
+Objet Objet::adopter(void* pointeur) noexcept {
   Objet objet;
-  objet.interface_ = interface;
+  objet.pointeur_ = pointeur;
   return objet;
 }
 
-Objet Objet::partager(void* interface) noexcept {
-  if (interface != nullptr) {
-    local(interface)->ajouterReference();
+Objet Objet::partager(void* pointeur) noexcept {
+  if (pointeur != nullptr) {
+    local(pointeur)->ajouterReference();
   }
-  return adopter(interface);
+  return adopter(pointeur);
 }
 
 Resultat<Valeur> Objet::lire(std::string_view membre, std::span<const Valeur> arguments) const {
-  return invoquer(interface_, membre, Appel::Lecture, arguments);
+  return invoquer(pointeur_, membre, Appel::Lecture, arguments);
 }
 
 Statut Objet::ecrire(std::string_view membre, std::span<const Valeur> arguments,
                      const Valeur& valeur) const {
   std::vector<Valeur> tous(arguments.begin(), arguments.end());
   tous.push_back(valeur);
-  Resultat<Valeur> r = invoquer(interface_, membre, Appel::Ecriture, tous);
+  Resultat<Valeur> r = invoquer(pointeur_, membre, Appel::Ecriture, tous);
   if (!r) {
     return r.faute();
   }
@@ -72,18 +72,18 @@ Statut Objet::ecrire(std::string_view membre, std::span<const Valeur> arguments,
 }
 
 Resultat<Valeur> Objet::appeler(std::string_view membre, std::span<const Valeur> arguments) const {
-  return invoquer(interface_, membre, Appel::Methode, arguments);
+  return invoquer(pointeur_, membre, Appel::Methode, arguments);
 }
 
 Resultat<std::vector<Valeur>> Objet::enumerer() const {
-  if (interface_ == nullptr) {
+  if (pointeur_ == nullptr) {
     return Faute(texteRefus({codes::exception, "objet absent"}));
   }
-  return resultat(local(interface_)->elements());
+  return resultat(local(pointeur_)->elements());
 }
 
 std::string Objet::adresse() const {
-  return fmt::format("{}", fmt::ptr(interface_));
+  return fmt::format("{}", fmt::ptr(pointeur_));
 }
 
 Objet objetLocal(ObjetLocal* objet) {
@@ -91,7 +91,7 @@ Objet objetLocal(ObjetLocal* objet) {
 }
 
 ObjetLocal* versLocal(const Objet& objet) {
-  return local(objet.interface());
+  return local(objet.pointeur());
 }
 
 } // namespace vandrake::automation

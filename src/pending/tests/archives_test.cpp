@@ -9,6 +9,7 @@ namespace vandrake::pending {
 namespace {
 
 using essai::DossierTemporaire;
+using essai::entoureUneFois;
 
 TEST(Archives, ChaqueDeplacementVersSonDossier) {
   struct Cas {
@@ -39,19 +40,18 @@ TEST(Archives, TextesDesEchecs) {
   const Statut archive = Archiver(absent);
   ASSERT_FALSE(archive.ok());
   EXPECT_TRUE(
-      archive.faute().texte().starts_with(fmt::format("déplacement {} vers archives: ", absent)));
+      entoureUneFois(archive.faute().texte(), fmt::format("déplacement {} vers archives", absent)));
 
   const Statut erreur = ArchiverEnErreur(absent);
   ASSERT_FALSE(erreur.ok());
-  EXPECT_TRUE(erreur.faute().texte().starts_with(
-      fmt::format("déplacement {} vers {}: ", absent, t / "om/archives_erreurs")));
+  EXPECT_TRUE(entoureUneFois(erreur.faute().texte(), fmt::format("déplacement {} vers {}", absent,
+                                                                 t / "om/archives_erreurs")));
 
   const std::string bloque = t.fichier("bloque/archives");
   const Statut creation = Archiver(t.fichier("bloque/c.json"));
   ASSERT_FALSE(creation.ok());
-  EXPECT_TRUE(creation.faute().texte().starts_with(
-      fmt::format("création dossier {}: ", texte::guillemets(bloque))))
-      << creation.faute().texte();
+  EXPECT_TRUE(entoureUneFois(creation.faute().texte(),
+                             fmt::format("création dossier {}", texte::guillemets(bloque))));
 }
 
 } // namespace

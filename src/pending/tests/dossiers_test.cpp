@@ -10,6 +10,7 @@ namespace vandrake::pending {
 namespace {
 
 using essai::DossierTemporaire;
+using essai::entoureUneFois;
 using plateforme::joindre;
 
 constexpr std::string_view messageIdentifiants =
@@ -50,7 +51,7 @@ TEST(Balayer, RacineAbsenteVideRacineIllisibleEnEchec) {
   const std::string fichier = t.fichier("dossiers.txt");
   auto illisible = Balayer(fichier);
   ASSERT_FALSE(illisible.ok());
-  EXPECT_TRUE(illisible.faute().texte().starts_with(fmt::format("lecture {}: ", fichier)));
+  EXPECT_TRUE(entoureUneFois(illisible.faute().texte(), fmt::format("lecture {}", fichier)));
 }
 
 TEST(TrouverDossier, MaePrefereSinonDernierGcm) {
@@ -87,7 +88,7 @@ TEST(TrouverDossier, EchecsSansFichierOuSansDossier) {
 
   auto absent = TrouverDossier(t / "absent");
   ASSERT_FALSE(absent.ok());
-  EXPECT_TRUE(absent.faute().texte().starts_with(fmt::format("lecture {}: ", t / "absent")));
+  EXPECT_TRUE(entoureUneFois(absent.faute().texte(), fmt::format("lecture {}", t / "absent")));
 }
 
 TEST(ResoudreConnexion, SpcUtilisableGagneSurLeFichierDossier) {
@@ -134,9 +135,9 @@ TEST(ResoudreConnexion, IdentifiantsLusAvantTout) {
   t.fichier("soc/om/spc.json", R"({"companyName":"B","serveurSQL":"s","baseSQL":"b"})");
   auto sansIdentifiants = ResoudreConnexion(t / "soc/om");
   ASSERT_FALSE(sansIdentifiants.ok());
-  EXPECT_TRUE(sansIdentifiants.faute().texte().starts_with(
-      fmt::format("{}lecture {}: ", messageIdentifiants, t / "soc/chat/secrets.dat")))
-      << sansIdentifiants.faute().texte();
+  EXPECT_TRUE(
+      entoureUneFois(sansIdentifiants.faute().texte(),
+                     fmt::format("{}lecture {}", messageIdentifiants, t / "soc/chat/secrets.dat")));
 
   enregistrerIdentifiants(t, "autre");
   auto sansDossier = ResoudreConnexion(t.dossier("autre/om"));

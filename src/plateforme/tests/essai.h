@@ -1,6 +1,7 @@
-// Test helpers: a fresh folder per test, and a check that a text holds another.
+// Test helpers: a fresh folder per test, and checks on texts.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,18 @@ inline testing::AssertionResult contient(std::string_view texte, std::string_vie
     return testing::AssertionSuccess();
   }
   return testing::AssertionFailure() << '"' << texte << "\" ne contient pas \"" << partie << '"';
+}
+
+// `texte` is `contexte`, ": " and the system's reason alone, so that neither the operation nor
+// the path is told twice.
+inline testing::AssertionResult entoureUneFois(std::string_view texte, std::string_view contexte) {
+  const std::string tete = std::string(contexte) + ": ";
+  const std::string_view raison = texte.substr(std::min(tete.size(), texte.size()));
+  // A repeated operation and path would come with its own ": ".
+  if (texte.starts_with(tete) && !raison.empty() && raison.find(": ") == std::string_view::npos) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << '"' << texte << "\" n'est pas \"" << tete << "<raison>\"";
 }
 
 // A folder of its own for one test, removed with everything in it when the test ends.

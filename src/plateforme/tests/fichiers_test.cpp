@@ -44,10 +44,8 @@ TEST(Fichiers, DossierAbsentDistinctDesAutresEchecs) {
   EXPECT_TRUE((*vide)->empty());
 
   for (auto resultat : {listerDossier(absent), listerDossier(fichier)}) {
-    ASSERT_FALSE(resultat.ok());
-    EXPECT_TRUE(contient(resultat.faute().texte(), "ouverture du dossier"));
+    EXPECT_FALSE(resultat.ok());
   }
-  EXPECT_TRUE(contient(listerDossier(absent).faute().texte(), absent));
   EXPECT_FALSE(listerDossierSiPresent(fichier).ok());
 }
 
@@ -72,16 +70,41 @@ TEST(Fichiers, EcritureBinaireSansTamponEtTroncature) {
   EXPECT_FALSE(encore->ecrire("x").ok());
 }
 
-TEST(Fichiers, LectureEtCreationEchouentEnNommantLeChemin) {
+template <typename T> Statut issue(const Resultat<T>& resultat) {
+  return resultat ? Statut() : Statut(resultat.faute());
+}
+
+// The callers name the operation and the path around a failure: it tells the system's reason
+// alone.
+TEST(Fichiers, LesEchecsNeDonnentQueLaRaisonDuSysteme) {
   DossierTemporaire t;
   const std::string absent = t / "absent/x.json";
-  auto lu = lireFichier(absent);
-  ASSERT_FALSE(lu.ok());
-  EXPECT_TRUE(contient(lu.faute().texte(), absent));
-
-  auto cree = FichierEcriture::creer(absent);
-  ASSERT_FALSE(cree.ok());
-  EXPECT_TRUE(contient(cree.faute().texte(), absent));
+  const std::string bloque = t.fichier("bloque");
+  auto ferme = FichierEcriture::creer(t / "ferme.log");
+  ASSERT_TRUE(ferme.ok());
+  ferme->fermer();
+  const struct {
+    const char* operation;
+    Statut statut;
+  } cas[] = {
+      {"lecture d'un absent", issue(lireFichier(absent))},
+      {"lecture d'un dossier", issue(lireFichier(t.chemin()))},
+      {"liste d'un absent", issue(listerDossier(absent))},
+      {"liste d'un fichier", issue(listerDossier(bloque))},
+      {"création sous un fichier", creerDossiers(joindre(bloque, "sous"))},
+      {"déplacement d'un absent", deplacerFichier(absent, t / "cible.json")},
+      {"création d'un fichier", issue(FichierEcriture::creer(absent))},
+      {"écriture d'un fichier fermé", ferme->ecrire("x")},
+      {"écriture d'un fichier entier", ecrireFichier(absent, "x")},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.operation);
+    ASSERT_FALSE(c.statut.ok());
+    const std::string& raison = c.statut.faute().texte();
+    EXPECT_FALSE(raison.empty());
+    EXPECT_FALSE(contient(raison, t.chemin())) << raison;
+    EXPECT_FALSE(contient(raison, ": ")) << raison;
+  }
 }
 
 TEST(Fichiers, CreationDeDossiersAvecLesParents) {
@@ -92,9 +115,7 @@ TEST(Fichiers, CreationDeDossiersAvecLesParents) {
   EXPECT_TRUE(listerDossierSiPresent(profond)->has_value());
 
   const std::string bloque = t.fichier("bloque");
-  const Statut s = creerDossiers(joindre(bloque, "sous"));
-  ASSERT_FALSE(s.ok());
-  EXPECT_TRUE(contient(s.faute().texte(), "création du dossier"));
+  EXPECT_FALSE(creerDossiers(joindre(bloque, "sous")).ok());
 }
 
 TEST(Fichiers, DeplacementRemplaceLaCible) {
@@ -106,9 +127,7 @@ TEST(Fichiers, DeplacementRemplaceLaCible) {
   EXPECT_EQ(*lireFichier(cible), "nouveau");
   EXPECT_FALSE(lireFichier(source).ok());
 
-  const Statut s = deplacerFichier(source, cible);
-  ASSERT_FALSE(s.ok());
-  EXPECT_TRUE(contient(s.faute().texte(), source));
+  EXPECT_FALSE(deplacerFichier(source, cible).ok());
 }
 
 } // namespace

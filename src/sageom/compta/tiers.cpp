@@ -15,9 +15,9 @@ std::string intituleEcrit(const std::string& intitule, std::size_t octets) {
   return octets == 0 ? intitule : texte::couperOctets(intitule, octets);
 }
 
-// A new record from the factory, with its defaults filled (SetDefault's answer does not matter).
-void creerAvecDefauts(Sequence& s, const Objet& fabrique, Objet& fiche) {
-  s.etape("SAGE_CREATE", [&] { return dans(fiche, CallMethodDispatchStrict(fabrique, "Create")); });
+// A new record made by `creer`, with its defaults filled (SetDefault's answer does not matter).
+template <typename Creer> void creerAvecDefauts(Sequence& s, Objet& fiche, Creer&& creer) {
+  s.etape("SAGE_CREATE", [&] { return dans(fiche, creer()); });
   s.puis([&] { (void)CallMethodVoid(fiche, "SetDefault"); });
 }
 
@@ -32,7 +32,7 @@ void lireOuCreerCompte(Sequence& s, const Conn& conn, const SorteTiers& sorte,
   Objet fabrique;
   s.etape(sorte.codeFabrique,
           [&] { return dans(fabrique, GetPropDispatchStrict(conn.Cpta(), sorte.fabrique)); });
-  creerAvecDefauts(s, fabrique, compte);
+  creerAvecDefauts(s, compte, [&] { return creerEtLiberer(fabrique); });
 }
 
 // The collective account, read, set on the account, then released.
@@ -152,7 +152,7 @@ model::Reponse ecrireRattache(const Rattache& r) {
   s.etape(r.codeRecherche, [&] { return dans(fiche, r.chercher(fabrique)); });
   const bool existant = static_cast<bool>(fiche);
   if (!existant) {
-    creerAvecDefauts(s, fabrique, fiche);
+    creerAvecDefauts(s, fiche, [&] { return CallMethodDispatchStrict(fabrique, "Create"); });
   }
   r.renseigner(s, fiche);
   s.etape("SAGE_WRITE", [&] { return CallMethodVoid(fiche, "Write"); });

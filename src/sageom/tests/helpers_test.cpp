@@ -295,6 +295,8 @@ TEST_F(Helpers, InfoLibreAutoEssaieTexteNombrePuisDate) {
   const Cas cas[] = {
       {"Montant", texteLibre(" 3,14 "), "", "3.14"},
       {"Montant", texteLibre("12,50"), "", "12.5"},
+      // Blanks are Unicode white space: a no-break space often follows a French amount.
+      {"Montant", texteLibre("\u00a012,50\u202f"), "", "12.5"},
       {"Montant", texteLibre("0x1p-2"), "", "0.25"},
       {"Montant", texteLibre("-INF"), "", "-Inf"},
       {"Montant", texteLibre("1e999"), refus("Montant", "1e999"), ""},

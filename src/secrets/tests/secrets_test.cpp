@@ -11,6 +11,7 @@ namespace {
 
 using essai::contient;
 using essai::DossierTemporaire;
+using essai::entoureUneFois;
 
 constexpr std::string_view motDePasse = "s3cr3t-é";
 
@@ -64,7 +65,7 @@ TEST(Secrets, ChaqueEtapeASonTexteSansJamaisLeContenu) {
   const std::string absent = t / "absent.dat";
   auto identifiants = Charger(absent);
   ASSERT_FALSE(identifiants.ok());
-  EXPECT_TRUE(identifiants.faute().texte().starts_with(fmt::format("lecture {}: ", absent)));
+  EXPECT_TRUE(entoureUneFois(identifiants.faute().texte(), fmt::format("lecture {}", absent)));
 }
 
 struct Sortie {

@@ -45,7 +45,7 @@ Issue<Valeur> etatSociete(ObjetSimule&, Arguments args) {
   }
   Resultat<std::string> contenu = plateforme::lireFichier(*chemin);
   if (!contenu) {
-    return refusSage(contenu.faute().texte());
+    return refusSage(contenu.entourer("lecture " + *chemin).texte());
   }
   return Valeur::texte(Json::parse(*contenu, nullptr, false).dump());
 }

@@ -232,10 +232,9 @@ IDispatch* envelopper(ObjetLocal* objet) {
   return new Enveloppe(objet);
 }
 
-ObjetLocal* objetEnveloppe(IUnknown* interface) {
+ObjetLocal* objetEnveloppe(IUnknown* inconnu) {
   Interface<IDispatch> notre;
-  if (interface == nullptr ||
-      FAILED(interface->QueryInterface(iidEnveloppe, notre.recevoirVide()))) {
+  if (inconnu == nullptr || FAILED(inconnu->QueryInterface(iidEnveloppe, notre.recevoirVide()))) {
     return nullptr;
   }
   return static_cast<Enveloppe*>(notre.get())->objet();
@@ -246,9 +245,9 @@ void versVariant(const Valeur& valeur, VARIANT& sortie) {
     return;
   }
   ObjetLocal* objet = automation::versLocal(valeur.objet());
-  IDispatch* interface = objet != nullptr ? envelopper(objet) : nullptr;
+  IDispatch* enveloppe = objet != nullptr ? envelopper(objet) : nullptr;
   sortie.vt = valeur.type() == automation::TypeValeur::Dispatch ? VT_DISPATCH : VT_UNKNOWN;
-  sortie.pdispVal = interface;
+  sortie.pdispVal = enveloppe;
 }
 
 std::optional<Valeur> depuisVariant(const VARIANT& v) {

@@ -12,7 +12,7 @@ namespace vandrake::simulateur::com {
 // A new IDispatch over the object, holding one reference of its own to it.
 IDispatch* envelopper(automation::ObjetLocal* objet);
 // The object behind one of our IDispatch, or null for a foreign interface. Adds no reference.
-automation::ObjetLocal* objetEnveloppe(IUnknown* interface);
+automation::ObjetLocal* objetEnveloppe(IUnknown* inconnu);
 
 // Value conversions of the server side: objects travel as our IDispatch.
 void versVariant(const automation::Valeur& valeur, VARIANT& sortie);

@@ -100,6 +100,8 @@ TEST_F(Simulateur, ChampsLibresDeclaresEtEnregistres) {
     const Valeur note[] = {texte("Note")};
     EXPECT_EQ(libres.ecrire("Item", note, texte("trop long")).faute().texte(),
               exception("Valeur incompatible avec le champ libre Note."));
+    // The size counts characters, not bytes.
+    EXPECT_TRUE(libres.ecrire("Item", note, texte("Été à")));
     EXPECT_TRUE(libres.ecrire("Item", note, texte("court")));
     reussi(compte.appeler("Write"));
   }

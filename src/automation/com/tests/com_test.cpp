@@ -114,7 +114,7 @@ TEST_F(ComScript, UnObjetPasseEnArgumentRetrouveSesReferences) {
     };
     Resultat<Valeur> rendu = objet_.appeler("Rendre", std::vector{Valeur::objet(o)});
     ASSERT_TRUE(rendu && rendu->estObjet());
-    EXPECT_EQ(rendu->objet().interface(), &argument);
+    EXPECT_EQ(rendu->objet().pointeur(), &argument);
     EXPECT_EQ(argument.references, 3u);
   }
   EXPECT_EQ(argument.references, 1u);

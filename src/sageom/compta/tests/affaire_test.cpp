@@ -55,6 +55,15 @@ TEST_F(Affaires, CreeeDansAffairesPuisMiseAJour) {
   EXPECT_TRUE(seulesApplications());
 }
 
+TEST_F(Affaires, UnSetDefaultRefuseNArretePasLaCreation) {
+  faute({{"espece", "CompteA"}, {"membre", "SetDefault"}, {"echec", "refusé"}});
+  model::Reponse r = CreerAffaire(conn(), nouvelle);
+  EXPECT_TRUE(r.ok) << (r.erreurs.empty() ? "" : r.erreurs[0].message);
+  EXPECT_EQ(r.message, "Affaire créée.");
+  EXPECT_FALSE(section(1, "AFF010").is_null());
+  EXPECT_TRUE(seulesApplications());
+}
+
 TEST_F(Affaires, LeMemeNumeroDansUnAutrePlanEstUneAutreSection) {
   model::Reponse r =
       CreerAffaire(conn(), {.plan = "Régions", .numero = "AFF001", .intitule = "Région 1"});

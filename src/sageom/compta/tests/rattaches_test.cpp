@@ -264,6 +264,19 @@ TEST_F(Rattaches, ChaqueEtapeDEcritureDonneSonCode) {
   }
 }
 
+TEST_F(Rattaches, UnSetDefaultRefuseNArretePasLaCreation) {
+  for (const Operation& op : operations()) {
+    SCOPED_TRACE(op.nom);
+    controle_.ajouterFaute({{"espece", op.espece}, {"membre", "SetDefault"}, {"echec", "Refusé."}});
+    const std::size_t avant = table(op.table).size();
+    model::Reponse r = op.creer(conn());
+    controle_.effacerFautes();
+    EXPECT_TRUE(r.ok) << (r.erreurs.empty() ? "" : r.erreurs[0].message);
+    EXPECT_EQ(table(op.table).size(), avant + 1);
+    EXPECT_TRUE(seulesApplications());
+  }
+}
+
 TEST_F(Rattaches, UnElementIlliblePasseSonTour) {
   // The first item of the list cannot be read; the match is the next one.
   controle_.ajouterFaute(

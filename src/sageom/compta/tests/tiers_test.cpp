@@ -220,6 +220,20 @@ TEST_F(ComptesTiers, ChaqueEtapeDEcritureDonneSonCode) {
   }
 }
 
+TEST_F(ComptesTiers, UnSetDefaultRefuseNArretePasLaCreation) {
+  for (const Sorte& sorte : sortes) {
+    SCOPED_TRACE(sorte.espece);
+    controle_.effacerFautes();
+    controle_.ajouterFaute(
+        {{"espece", sorte.espece}, {"membre", "SetDefault"}, {"echec", "Refusé."}});
+    const std::string code = "N" + sorte.espece;
+    model::Reponse r = sorte.creer(conn(), code);
+    EXPECT_TRUE(r.ok) << (r.erreurs.empty() ? "" : r.erreurs[0].message);
+    EXPECT_EQ(enregistrements(sorte.table, "CT_Num", code).size(), 1u);
+    EXPECT_TRUE(seulesApplications());
+  }
+}
+
 TEST_F(ComptesTiers, UneEtapeQuiNeRendAucunObjetEstUnEchec) {
   struct Cas {
     std::string code;
