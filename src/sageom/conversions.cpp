@@ -59,7 +59,7 @@ Arg::Arg(std::int64_t n) : Arg(Valeur::entier64(n), texte::entier(n)) {}
 Arg::Arg(double x) : Arg(Valeur::flottant(x), texte::flottantV(x)) {}
 Arg::Arg(std::string s) : Arg(Valeur::texte(s), s) {}
 Arg::Arg(Objet objet) : Arg(Valeur::objet(objet), objet.adresse()) {}
-Arg::Arg(std::nullptr_t) : Arg(Valeur::null(), "<nil>") {}
+Arg::Arg(std::nullptr_t) : Arg(Valeur::null(), std::string()) {}
 
 Arg::Arg(std::chrono::sys_seconds instant) {
   const auto jour = std::chrono::floor<std::chrono::days>(instant);

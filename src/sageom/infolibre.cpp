@@ -23,7 +23,7 @@ std::optional<Arg> argumentDe(const json::Libre& valeur) {
   case Sorte::booleen:
     return Arg(valeur.booleen);
   case Sorte::nombre:
-    return Arg(std::strtod(valeur.texte.c_str(), nullptr));
+    return Arg(valeur.flottant());
   case Sorte::texte:
     return Arg(valeur.texte);
   case Sorte::liste:

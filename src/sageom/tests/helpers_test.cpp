@@ -135,6 +135,8 @@ TEST_F(Helpers, TextesDesEchecs) {
       {PutProp(essai_, "Entier32", date),
        "Entier32 = 2024-03-31 00:00:00 +0000 UTC: " + texteAutomation(codes::typeIncompatible)},
       {PutProp(essai_, "Absent", 2.5), "Absent = 2.5: " + texteAutomation(codes::nomInconnu)},
+      // A null value shows as nothing, as VariantToString shows it.
+      {PutProp(essai_, "Absent", nullptr), "Absent = : " + texteAutomation(codes::nomInconnu)},
       {statut(GetPropString(essai_, "Absent")),
        "lecture Absent: " + texteAutomation(codes::nomInconnu)},
       {statut(GetPropInt(essai_, "Entier32", {1})),
