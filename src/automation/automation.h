@@ -34,7 +34,11 @@ public:
   ~Objet();
 
   // Takes over a reference the caller already holds (backend use only).
-  static Objet adopter(void* pointeur) noexcept;
+  static Objet adopter(void* pointeur) noexcept {
+    Objet objet;
+    objet.pointeur_ = pointeur;
+    return objet;
+  }
   // Adds a reference of its own (backend use only).
   static Objet partager(void* pointeur) noexcept;
 

@@ -130,12 +130,6 @@ Objet::~Objet() {
   }
 }
 
-Objet Objet::adopter(void* pointeur) noexcept {
-  Objet objet;
-  objet.pointeur_ = pointeur;
-  return objet;
-}
-
 Objet Objet::partager(void* pointeur) noexcept {
   if (pointeur != nullptr) {
     static_cast<IUnknown*>(pointeur)->AddRef();

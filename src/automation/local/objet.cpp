@@ -43,12 +43,6 @@ Objet::~Objet() {
   }
 }
 
-Objet Objet::adopter(void* pointeur) noexcept {
-  Objet objet;
-  objet.pointeur_ = pointeur;
-  return objet;
-}
-
 Objet Objet::partager(void* pointeur) noexcept {
   if (pointeur != nullptr) {
     local(pointeur)->ajouterReference();
