@@ -24,7 +24,8 @@ template <typename DTO> struct Methode {
   // The check line, filled with the record's fields.
   std::string (*ligneControles)(const DTO&);
   // The pre-write checks: every error found, in order; empty when the record may be written.
-  Erreurs (*controles)(const sageom::Conn&, const DTO&);
+  // Checks may normalise the record (a text cut to what Sage stores); the operation gets it so.
+  std::function<Erreurs(const sageom::Conn&, DTO&)> controles;
   std::string_view ligneEcriture;
   // The write itself; its response is the request's.
   model::Reponse (*operation)(const sageom::Conn&, const DTO&);

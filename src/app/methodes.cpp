@@ -26,6 +26,7 @@
 #include "validate/compta_ecriture.h"
 #include "validate/compta_tiers.h"
 #include "validate/controles.h"
+#include "validate/gescom_article.h"
 
 namespace vandrake::app {
 namespace {
@@ -63,6 +64,16 @@ const std::vector<Entree>& table() {
           .controles = validate::Ecriture,
           .ligneEcriture = "Création de l'écriture dans SAGE",
           .operation = sageom::compta::CreerEcriture,
+      },
+      Methode<model::ArticleRequeteDTO>{
+          .nom = "gescom.article.create",
+          .ligneControles =
+              [](const model::ArticleRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (article, référence={})", d.reference);
+              },
+          .controles = validate::Article,
+          .ligneEcriture = "Création de l'article dans SAGE",
+          .operation = sageom::gescom::CreerArticle,
       },
       Methode<ChampPersonnaliseArticleRequeteDTO>{
           .nom = "gescom.article.champPersonnalise.declare",

@@ -80,6 +80,22 @@ Arg Arg::brut(Valeur valeur) {
   return Arg(std::move(valeur), std::move(texte));
 }
 
+std::optional<Arg> valeurSimple(const Valeur& lue) {
+  switch (lue.type()) {
+  case TypeValeur::Vide:
+  case TypeValeur::Null:
+  case TypeValeur::Autre:
+    return std::nullopt;
+  case TypeValeur::Date: {
+    DateHeure seconde = lue.date();
+    seconde.milliseconde = 0;
+    return Arg::brut(Valeur::texte(texteDate(seconde)));
+  }
+  default:
+    return Arg::brut(lue);
+  }
+}
+
 std::string VariantToString(const Valeur& v) {
   if (v.estEntierSigne()) {
     return texte::entier(v.entier());

@@ -48,6 +48,11 @@ Statut PutProp(const Objet& objet, std::string_view nom, const Arg& valeur) {
   return {};
 }
 
+Statut poserEtLiberer(const Objet& cible, std::string_view nom, Objet& objet) {
+  const Objet libere = std::move(objet);
+  return PutProp(cible, nom, libere);
+}
+
 Resultat<Objet> GetPropDispatch(const Objet& objet, std::string_view nom, const Args& args) {
   return lireConverti<Objet>(objet, nom, args, [](Valeur& v) { return objetDe(std::move(v)); });
 }
@@ -113,6 +118,20 @@ Resultat<Objet> CallMethodDispatchStrict(const Objet& objet, std::string_view no
     return faute("{}(): aucun objet renvoyé", nom);
   }
   return r;
+}
+
+Resultat<std::vector<Objet>> objetsEnumeres(const Objet& collection) {
+  Resultat<std::vector<Valeur>> elements = collection.enumerer();
+  if (!elements) {
+    return elements.faute();
+  }
+  std::vector<Objet> objets;
+  for (Valeur& element : *elements) {
+    if (element.estObjet() && element.objet()) {
+      objets.push_back(element.objet());
+    }
+  }
+  return objets;
 }
 
 Resultat<Objet> creerEtLiberer(Objet& fabrique) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "automation/automation.h"
+#include "json/json.h"
 #include "json/valeur.h"
 #include "model/reponse.h"
 #include "texte/resultat.h"
@@ -54,6 +55,8 @@ private:
 using Args = std::vector<Arg>;
 
 Statut PutProp(const Objet& objet, std::string_view nom, const Arg& valeur);
+// Sets the object as the property, then releases it, whether the write went through or not.
+Statut poserEtLiberer(const Objet& cible, std::string_view nom, Objet& objet);
 
 // An object, or none (an empty Objet) when the value read is not an object.
 Resultat<Objet> GetPropDispatch(const Objet& objet, std::string_view nom, const Args& args = {});
@@ -79,6 +82,15 @@ Resultat<Objet> CallMethodDispatchStrict(const Objet& objet, std::string_view no
 // Create on a factory, which is released once it has made the object (strictly an object).
 Resultat<Objet> creerEtLiberer(Objet& fabrique);
 
+// The elements of a collection that are objects, through its standard enumerator (_NewEnum);
+// the other elements are skipped. On a failure, what was already enumerated is released.
+Resultat<std::vector<Objet>> objetsEnumeres(const Objet& collection);
+
+// A value read from Sage as it is handed back to Sage: a number, a text, a boolean or an object
+// keeps its kind, a date becomes its text "YYYY-MM-DD HH:MM:SS"; empty, null and the kinds
+// without a plain form have none.
+std::optional<Arg> valeurSimple(const Valeur& lue);
+
 // Conversions of read values; they never fail.
 std::string VariantToString(const Valeur& valeur);
 std::int64_t VariantToInt64(const Valeur& valeur);
@@ -102,6 +114,8 @@ std::vector<model::Erreur> CollectErrors(const Objet& objet);
 Statut SetInfoLibre(const Objet& objet, std::string_view nom, const json::Libre& valeur);
 // Tries the value as given, then a text as a number ("," read as "."), then as a date.
 Statut SetInfoLibreAuto(const Objet& objet, std::string_view nom, const json::Libre& valeur);
+// Text values set field by field, in name order; the first failure stops ("champ %q: %w").
+Statut SetInfoLibresTextes(const Objet& objet, const json::TextesLibres& infoLibres);
 Statut CreateInfoLibre(const Objet& fabrique, std::string_view nom, std::int32_t type,
                        std::int32_t taille);
 

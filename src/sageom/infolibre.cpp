@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "sageom/helpers.h"
+#include "texte/date.h"
+#include "texte/format.h"
 #include "texte/utf8.h"
 
 namespace vandrake::sageom {
@@ -70,25 +72,6 @@ std::optional<double> lireNombre(const std::string& texte) {
   return x;
 }
 
-bool chiffres(std::string_view s) {
-  return s.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// YYYY-MM-DD naming a day that exists.
-bool estDate(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !chiffres(s.substr(0, 4)) ||
-      !chiffres(s.substr(5, 2)) || !chiffres(s.substr(8, 2))) {
-    return false;
-  }
-  const int annee = std::atoi(std::string(s.substr(0, 4)).c_str());
-  const int mois = std::atoi(std::string(s.substr(5, 2)).c_str());
-  const int jour = std::atoi(std::string(s.substr(8, 2)).c_str());
-  static constexpr int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
-  return mois >= 1 && mois <= 12 && jour >= 1 &&
-         jour <= jours[mois - 1] + (mois == 2 && bissextile ? 1 : 0);
-}
-
 } // namespace
 
 Statut SetInfoLibre(const Objet& objet, std::string_view nom, const json::Libre& valeur) {
@@ -110,12 +93,22 @@ Statut SetInfoLibreAuto(const Objet& objet, std::string_view nom, const json::Li
     if (ecrireLibre(objet, nom, Arg(*nombre))) {
       return {};
     }
-  } else if (estDate(prepare)) {
+  } else if (texte::estDateCalendaire(prepare)) {
     if (ecrireLibre(objet, nom, Arg(prepare + " 00:00:00"))) {
       return {};
     }
   }
   return premier;
+}
+
+Statut SetInfoLibresTextes(const Objet& objet, const json::TextesLibres& infoLibres) {
+  for (const auto& [nom, valeur] : infoLibres) {
+    const json::Libre texte{.sorte = Sorte::texte, .texte = valeur};
+    if (Statut pose = SetInfoLibre(objet, nom, texte); !pose) {
+      return pose.entourer(fmt::format("champ {}", texte::guillemets(nom)));
+    }
+  }
+  return {};
 }
 
 Statut CreateInfoLibre(const Objet& fabrique, std::string_view nom, std::int32_t type,

@@ -31,14 +31,21 @@ template <typename T> Statut dans(T& cible, Resultat<T> resultat) {
 //    .etapeSi(!date.empty(), "SAGE_DATE", [&] { return PutProp(process, "Date", date); });
 //   if (!s) return s.reponse();
 // Once a step has failed, later steps are skipped (their calls are not made).
+//
+// A sequence about one element (a line, a component) has a context: the failures of its own
+// steps read "<context>: <cause>" ("ligne 2 (ART01): …"), while a response that a sub-sequence
+// answers whole (a process's own error list) is kept as it is.
 class Sequence {
 public:
+  Sequence() = default;
+  explicit Sequence(std::string contexte) : contexte_(std::move(contexte)) {}
+
   // A step whose call answers a Statut; a failure gives Echec(code, its text).
   template <typename Appel> Sequence& etape(std::string_view code, Appel&& appel) {
     if (ok()) {
       Statut statut = std::forward<Appel>(appel)();
       if (!statut) {
-        echec_ = model::Echec(std::string(code), statut.faute().texte());
+        echouer(code, statut.faute().texte());
       }
     }
     return *this;
@@ -71,7 +78,27 @@ public:
   // A business rule met mid-sequence: ends it with this code and message.
   Sequence& echouerSi(bool condition, std::string_view code, std::string message) {
     if (ok() && condition) {
-      echec_ = model::Echec(std::string(code), std::move(message));
+      echouer(code, std::move(message));
+    }
+    return *this;
+  }
+
+  // Steps about one element, run on a sequence of their own with that context:
+  //   s.dansContexte(fmt::format("ligne {} ({})", i, l.article), [&](Sequence& ligne) {
+  //     ligne.etape("SAGE_ARTICLE", …).etape("SAGE_ADD_ARTICLE", …);
+  //   });
+  template <typename Bloc> Sequence& dansContexte(std::string contexte, Bloc&& bloc) {
+    if (ok()) {
+      Sequence element(std::move(contexte));
+      std::forward<Bloc>(bloc)(element);
+      if (!element) {
+        echec_ = std::move(element.echec_);
+        echecDEtape_ = element.echecDEtape_;
+        if (echecDEtape_ && !contexte_.empty()) {
+          model::Erreur& erreur = echec_->erreurs.front();
+          erreur.message = contexte_ + ": " + erreur.message;
+        }
+      }
     }
     return *this;
   }
@@ -95,7 +122,26 @@ public:
   std::optional<model::Reponse> issue() && { return std::move(echec_); }
 
 private:
+  void echouer(std::string_view code, std::string message) {
+    echec_ = model::Echec(std::string(code),
+                          contexte_.empty() ? std::move(message) : contexte_ + ": " + message);
+    echecDEtape_ = true;
+  }
+
+  std::string contexte_;
   std::optional<model::Reponse> echec_;
+  // The failure is one of a step (its text takes the contexts around it), not a response that
+  // a sub-sequence answered whole.
+  bool echecDEtape_ = false;
 };
+
+// The success response of a write that names what it wrote: ok, an identifier and a message.
+inline model::Reponse succes(std::string identifiant, std::string_view message) {
+  model::Reponse reponse;
+  reponse.ok = true;
+  reponse.identifiant = std::move(identifiant);
+  reponse.message = std::string(message);
+  return reponse;
+}
 
 } // namespace vandrake::sageom

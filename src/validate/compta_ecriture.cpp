@@ -26,37 +26,23 @@ struct Totaux {
   double credit = 0;
 };
 
-// The answer of an existence lookup: its failure under `codeSage`, an absent record as
-// `codeInconnu` with `message`. True when the record exists.
-bool existe(Controles& c, const Resultat<bool>& reponse, std::string_view codeSage,
-            std::string_view codeInconnu, std::string message) {
-  if (!reponse) {
-    c.ajouter(codeSage, reponse.faute().texte());
-    return false;
-  }
-  if (!*reponse) {
-    c.ajouter(codeInconnu, std::move(message));
-  }
-  return *reponse;
-}
-
 void controlerJournal(const sageom::Conn& conn, Controles& c, const std::string& journal) {
   if (journal.empty()) {
     c.ajouter("JOURNAL_MANQUANT", "Le code journal est obligatoire.");
     return;
   }
-  existe(c, compta::ExisteJournal(conn, journal), "SAGE_JOURNAL", "JOURNAL_INCONNU",
-         fmt::format("Le journal {} n'existe pas dans SAGE.", guillemets(journal)));
+  c.existe(compta::ExisteJournal(conn, journal), "SAGE_JOURNAL", "JOURNAL_INCONNU",
+           fmt::format("Le journal {} n'existe pas dans SAGE.", guillemets(journal)));
 }
 
 // An allocation in an unknown plan, or without section, gets that error alone.
 void controlerAnalytique(const sageom::Conn& conn, Controles& c, const EcritureAnalytiqueDTO& a,
                          const std::string& libelle) {
   const std::string_view plan = compta::planOuDefaut(a.plan);
-  if (!existe(c, compta::ExisteAnalytique(conn, plan), "SAGE_PLAN_ANALYTIQUE",
-              "PLAN_ANALYTIQUE_INCONNU",
-              fmt::format("{} : le plan analytique {} n'existe pas dans SAGE.", libelle,
-                          guillemets(plan)))) {
+  if (!c.existe(compta::ExisteAnalytique(conn, plan), "SAGE_PLAN_ANALYTIQUE",
+                "PLAN_ANALYTIQUE_INCONNU",
+                fmt::format("{} : le plan analytique {} n'existe pas dans SAGE.", libelle,
+                            guillemets(plan)))) {
     return;
   }
   if (a.section.empty()) {
@@ -71,9 +57,9 @@ void controlerAnalytique(const sageom::Conn& conn, Controles& c, const EcritureA
   }
   Resultat<bool> section = compta::ExisteCompteA(conn, *objetPlan, a.section);
   objetPlan->reinitialiser();
-  existe(c, section, "SAGE_COMPTEA", "SECTION_INCONNUE",
-         fmt::format("{} : {} n'existe pas dans le plan {}.", libelle, guillemets(a.section),
-                     guillemets(plan)));
+  c.existe(section, "SAGE_COMPTEA", "SECTION_INCONNUE",
+           fmt::format("{} : {} n'existe pas dans le plan {}.", libelle, guillemets(a.section),
+                       guillemets(plan)));
   c.si(a.montant <= 0, "MONTANT_INVALIDE",
        fmt::format("{} : le montant doit être strictement positif.", libelle));
 }
@@ -84,13 +70,13 @@ void controlerLigne(const sageom::Conn& conn, Controles& c, const EcritureLigneD
   if (ligne.compteGeneral.empty()) {
     c.ajouter("COMPTE_MANQUANT", fmt::format("{} : le compte général est obligatoire.", libelle));
   } else {
-    existe(c, compta::ExisteCompteG(conn, ligne.compteGeneral), "SAGE_COMPTE", "COMPTE_INCONNU",
-           fmt::format("{} : le compte général {} n'existe pas dans SAGE.", libelle,
-                       guillemets(ligne.compteGeneral)));
+    c.existe(compta::ExisteCompteG(conn, ligne.compteGeneral), "SAGE_COMPTE", "COMPTE_INCONNU",
+             fmt::format("{} : le compte général {} n'existe pas dans SAGE.", libelle,
+                         guillemets(ligne.compteGeneral)));
   }
   if (!ligne.tiers.empty()) {
-    existe(
-        c, compta::ExisteTiers(conn, ligne.tiers), "SAGE_TIERS", "TIERS_INCONNU",
+    c.existe(
+        compta::ExisteTiers(conn, ligne.tiers), "SAGE_TIERS", "TIERS_INCONNU",
         fmt::format("{} : le tiers {} n'existe pas dans SAGE.", libelle, guillemets(ligne.tiers)));
   }
   if (ligne.sens == "C") {

@@ -48,17 +48,12 @@ void verifierObligatoire(Controles& c, std::string_view valeur, const model::Err
   }
 }
 
-// The answer of an existence lookup: its failure under `codeSage`, an absent record as
-// `codeInconnu` with "<quoi> %q n'existe pas dans SAGE.".
+// An existence lookup whose absent record reads "<quoi> %q n'existe pas dans SAGE.".
 void verifierExistence(Controles& c, const Resultat<bool>& existe, std::string_view codeSage,
                        std::string_view codeInconnu, std::string_view quoi,
                        std::string_view numero) {
-  if (!existe) {
-    c.ajouter(codeSage, existe.faute().texte());
-  } else if (!*existe) {
-    c.ajouter(codeInconnu,
-              fmt::format("{} {} n'existe pas dans SAGE.", quoi, texte::guillemets(numero)));
-  }
+  c.existe(existe, codeSage, codeInconnu,
+           fmt::format("{} {} n'existe pas dans SAGE.", quoi, texte::guillemets(numero)));
 }
 
 void verifierClient(Controles& c, const sageom::Conn& conn, std::string_view client) {
@@ -85,12 +80,6 @@ Erreurs compteTiers(const sageom::Conn& conn, const DTO& d, std::string_view sor
                       "COMPTE_INCONNU", "Le compte général", d.compteGeneral);
   }
   return c.erreurs();
-}
-
-void ajouter(Controles& c, const Erreurs& erreurs) {
-  for (const model::Erreur& e : erreurs) {
-    c.ajouter(e.code, e.message);
-  }
 }
 
 } // namespace
@@ -130,7 +119,7 @@ Erreurs validerTiersExclusif(const sageom::Conn& conn, std::string_view client,
 
 Erreurs Rib(const sageom::Conn& conn, const model::RibRequeteDTO& d) {
   Controles c;
-  ajouter(c, validerTiersExclusif(conn, d.client, d.fournisseur));
+  c.ajouter(validerTiersExclusif(conn, d.client, d.fournisseur));
   verifierObligatoire(c, d.iban, {"IBAN_MANQUANT", "L'IBAN est obligatoire."}, iban);
   verifierLongueur(c, d.bic, bic);
   verifierLongueur(c, d.banque, banque);
@@ -142,7 +131,7 @@ Erreurs Rib(const sageom::Conn& conn, const model::RibRequeteDTO& d) {
 
 Erreurs Contact(const sageom::Conn& conn, const model::ContactRequeteDTO& d) {
   Controles c;
-  ajouter(c, validerTiersExclusif(conn, d.client, d.fournisseur));
+  c.ajouter(validerTiersExclusif(conn, d.client, d.fournisseur));
   verifierObligatoire(c, d.nom, {"NOM_MANQUANT", "Le nom est obligatoire."}, nom);
   verifierLongueur(c, d.prenom, prenom);
   verifierLongueur(c, d.email, email);

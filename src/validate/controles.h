@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/reponse.h"
+#include "texte/resultat.h"
 
 namespace vandrake::validate {
 
@@ -18,6 +19,13 @@ public:
   // Adds the error when the condition holds; every check runs.
   Controles& si(bool condition, std::string_view code, std::string message);
   Controles& ajouter(std::string_view code, std::string message);
+  // Every error of another check, in its order.
+  Controles& ajouter(const std::vector<model::Erreur>& erreurs);
+
+  // The answer of an existence lookup: its failure as `codeSage` with the lookup's text, an
+  // absent record as `codeInconnu` with `message`. True when the record exists.
+  bool existe(const Resultat<bool>& reponse, std::string_view codeSage,
+              std::string_view codeInconnu, std::string message);
 
   bool vide() const { return erreurs_.empty(); }
   const std::vector<model::Erreur>& erreurs() const { return erreurs_; }

@@ -8,19 +8,12 @@
 #include "sageom/compta/affaire.h"
 #include "sageom/compta/lookup.h"
 #include "sageom/sequence.h"
-#include "texte/format.h"
 
 namespace vandrake::sageom::compta {
 namespace {
 
 using model::EcritureLigneDTO;
 using model::Reponse;
-
-// Sets the object as the property, then releases it.
-Statut poserEtLiberer(const Objet& cible, std::string_view propriete, Objet& objet) {
-  Objet libere = std::move(objet);
-  return PutProp(cible, propriete, libere);
-}
 
 // A read whose failure is not reported: empty text.
 std::string texteOuVide(const Objet& objet, std::string_view propriete) {
@@ -166,11 +159,8 @@ Statut appliquerInfoLibresEcriture(const Conn& conn, std::string_view numero,
   if (!ecriture) {
     return ecriture.faute();
   }
-  for (const auto& [nom, valeur] : infoLibres) {
-    const json::Libre texte{.sorte = json::Valeur::Sorte::texte, .texte = valeur};
-    if (Statut pose = SetInfoLibre(*ecriture, nom, texte); !pose) {
-      return pose.entourer(fmt::format("champ {}", texte::guillemets(nom)));
-    }
+  if (Statut ecrits = SetInfoLibresTextes(*ecriture, infoLibres); !ecrits) {
+    return ecrits;
   }
   return CallMethodVoid(*ecriture, "Write");
 }

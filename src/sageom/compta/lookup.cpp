@@ -2,28 +2,6 @@
 
 namespace vandrake::sageom::compta {
 
-Resultat<bool> existeDans(const Objet& application, std::string_view fabrique,
-                          std::string_view methode, const Args& args) {
-  Resultat<Objet> f = GetPropDispatchStrict(application, fabrique);
-  if (!f) {
-    return f.faute();
-  }
-  Resultat<Valeur> reponse = CallMethod(*f, methode, args);
-  if (!reponse) {
-    return reponse.faute();
-  }
-  return reponse->type() == automation::TypeValeur::Booleen && reponse->booleen();
-}
-
-Resultat<Objet> lireDans(const Objet& application, std::string_view fabrique,
-                         std::string_view methode, const Args& args) {
-  Resultat<Objet> f = GetPropDispatchStrict(application, fabrique);
-  if (!f) {
-    return f.faute();
-  }
-  return CallMethodDispatchStrict(*f, methode, args);
-}
-
 Resultat<bool> existeNumero(const Conn& conn, std::string_view fabrique, std::string_view numero) {
   return existeDans(conn.Cpta(), fabrique, "ExistNumero", {numero});
 }

@@ -7,19 +7,10 @@
 
 #include "sageom/conn.h"
 #include "sageom/helpers.h"
+#include "sageom/recherche.h"
 #include "texte/resultat.h"
 
 namespace vandrake::sageom::compta {
-
-// The generic shape: read the factory of the application, call one method on it with the
-// lookup's arguments, release the factory.
-//
-// Existence: true only when Sage answers a boolean true; any other answer counts as false.
-Resultat<bool> existeDans(const Objet& application, std::string_view fabrique,
-                          std::string_view methode, const Args& args);
-// Object: the caller owns it. An answer that is not an object is a failure of the lookup.
-Resultat<Objet> lireDans(const Objet& application, std::string_view fabrique,
-                         std::string_view methode, const Args& args);
 
 // By number, in one of the five numbered factories (FactoryJournal, FactoryCompteG,
 // FactoryTiers, FactoryClient, FactoryFournisseur); the key is passed as text, unchanged.

@@ -5,7 +5,6 @@
 
 #include "model/tiers.h"
 #include "sageom/compta/lookup.h"
-#include "texte/casse.h"
 #include "texte/utf8.h"
 
 namespace vandrake::sageom::compta {
@@ -44,14 +43,6 @@ void affecterCollectif(Sequence& s, const Conn& conn, const Objet& compte,
 }
 
 } // namespace
-
-model::Reponse succes(std::string identifiant, std::string_view message) {
-  model::Reponse reponse;
-  reponse.ok = true;
-  reponse.identifiant = std::move(identifiant);
-  reponse.message = std::string(message);
-  return reponse;
-}
 
 void renseignerSousObjet(Sequence& s, const Objet& fiche, std::string_view code,
                          std::string_view nom,
@@ -115,30 +106,6 @@ template model::Reponse creerCompteTiers(const Conn&, const SorteTiers&,
                                          const model::ClientRequeteDTO&, bool);
 template model::Reponse creerCompteTiers(const Conn&, const SorteTiers&,
                                          const model::FournisseurRequeteDTO&, bool);
-
-bool memeCle(const Objet& item, std::string_view propriete, std::string_view cle) {
-  Resultat<std::string> valeur = GetPropString(item, propriete);
-  std::string_view lue = valeur ? texte::rogner(*valeur) : std::string_view();
-  return texte::egauxSansCasse(lue, cle);
-}
-
-Resultat<Objet> trouverDansListe(const Objet& fabrique, const Critere& correspond) {
-  Resultat<Objet> liste = GetPropDispatchStrict(fabrique, "List");
-  if (!liste) {
-    return liste.faute();
-  }
-  Resultat<std::int64_t> nombre = GetPropInt(*liste, "Count");
-  if (!nombre) {
-    return nombre.faute();
-  }
-  for (std::int64_t i = 1; i <= *nombre; ++i) {
-    Resultat<Objet> item = GetPropDispatch(*liste, "Item", {i});
-    if (item && *item && correspond(*item)) {
-      return std::move(*item);
-    }
-  }
-  return Objet();
-}
 
 model::Reponse ecrireRattache(const Rattache& r) {
   Objet proprietaire;

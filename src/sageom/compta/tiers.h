@@ -11,6 +11,7 @@
 #include "model/reponse.h"
 #include "sageom/conn.h"
 #include "sageom/helpers.h"
+#include "sageom/recherche.h"
 #include "sageom/sequence.h"
 
 namespace vandrake::sageom::compta {
@@ -33,9 +34,6 @@ template <typename DTO>
 model::Reponse creerCompteTiers(const Conn& conn, const SorteTiers& sorte, const DTO& d,
                                 bool siAbsent);
 
-// The success response of the write operations: ok, an identifier and a message.
-model::Reponse succes(std::string identifiant, std::string_view message);
-
 // A property of a sub-object, set only when its value is given.
 struct ProprieteSousObjet {
   std::string_view code; // "SAGE_EMAIL"
@@ -53,17 +51,6 @@ void renseignerSousObjet(Sequence& s, const Objet& fiche, std::string_view code,
 void renseignerAdresse(Sequence& s, const Objet& fiche, const std::string& rue,
                        const std::string& codePostal, const std::string& ville,
                        const std::string& pays);
-
-// Whether an item of a factory's list is the record searched for.
-using Critere = std::function<bool(const Objet& item)>;
-
-// The first item of the factory's list that meets the criterion (the caller owns it); an empty
-// object when none does. Items that cannot be read are skipped.
-Resultat<Objet> trouverDansListe(const Objet& fabrique, const Critere& correspond);
-
-// A stored text compared with a key already trimmed: surrounding white space of the stored
-// value ignored, letters compared by simple case folding. A value that cannot be read is empty.
-bool memeCle(const Objet& item, std::string_view propriete, std::string_view cle);
 
 // A record under an account: read the owner, take its factory for such records, search it,
 // update the match or create a new record, set the fields, write.

@@ -1,4 +1,4 @@
-// Items: the free fields they carry.
+// Items: creation or update by reference, and the free fields they carry.
 #pragma once
 
 #include "model/article.h"
@@ -6,6 +6,11 @@
 #include "sageom/conn.h"
 
 namespace vandrake::sageom::gescom {
+
+// Creates the item, or updates the one with the same reference: family first, then the unit,
+// reference, label and the prices given; free fields once the item is stored, then a second
+// Write. Answers the reference read back.
+model::Reponse CreerArticle(const Conn& conn, const model::ArticleRequeteDTO& d);
 
 // Free-field type code of a text field, as CreateInfoLibre numbers it.
 inline constexpr std::int32_t typeChampTexte = 2;

@@ -246,6 +246,30 @@ TEST_F(Helpers, ErreursDuTraitement) {
   }
 }
 
+TEST_F(Helpers, EnumerationDesSeulsObjets) {
+  controle_.ajouterFaute(
+      {{"espece", "Essai"},
+       {"membre", "CanProcess"},
+       {"erreurs", {{{"code", 1}, {"texte", "a"}}, {{"code", 2}, {"texte", "b"}}}}});
+  ASSERT_FALSE(CheckCanProcess(essai_).possible);
+  Resultat<Objet> liste = GetPropDispatchStrict(essai_, "Errors");
+  ASSERT_TRUE(liste);
+  {
+    Resultat<std::vector<Objet>> objets = objetsEnumeres(*liste);
+    ASSERT_TRUE(objets) << objets.faute().texte();
+    ASSERT_EQ(objets->size(), 2u);
+    EXPECT_EQ(*GetPropString((*objets)[1], "Text"), "b");
+  }
+  controle_.ajouterFaute(
+      {{"espece", "Collection"}, {"membre", "_NewEnum"}, {"echec", "Liste perdue."}});
+  Resultat<std::vector<Objet>> echec = objetsEnumeres(*liste);
+  ASSERT_FALSE(echec);
+  EXPECT_NE(echec.faute().texte().find("Liste perdue."), std::string::npos)
+      << echec.faute().texte();
+  liste->reinitialiser();
+  EXPECT_TRUE(simulateur::essai::seulesReferences(controle_, {{"Essai", 1}}));
+}
+
 TEST_F(Helpers, InfoLibreDUnObjetNonPersiste) {
   Statut s = SetInfoLibre(essai_, "Note", texteLibre("abc"));
   ASSERT_FALSE(s);
@@ -359,6 +383,25 @@ TEST(Conversions, ValeursSansObjet) {
   EXPECT_EQ(VariantToFloat64(Valeur::nonSigne(9)), 0);
   EXPECT_EQ(VariantToFloat64(Valeur::entier(9, TypeValeur::Entier16)), 0);
   EXPECT_EQ(VariantToFloat64(Valeur::flottant(0.5f, TypeValeur::Flottant32)), 0.5);
+}
+
+TEST(Conversions, ValeurSimpleRecopiee) {
+  EXPECT_FALSE(valeurSimple(Valeur()));
+  EXPECT_FALSE(valeurSimple(Valeur::null()));
+  EXPECT_FALSE(valeurSimple(Valeur::autre()));
+  const std::pair<Valeur, Valeur> recopiees[] = {
+      {Valeur::date({2024, 3, 31, 8, 5, 9, 500}), Valeur::texte("2024-03-31 08:05:09")},
+      {Valeur::entier(-5, TypeValeur::Entier16), Valeur::entier(-5, TypeValeur::Entier16)},
+      {Valeur::flottant(2.5), Valeur::flottant(2.5)},
+      {Valeur::texte("Bleu"), Valeur::texte("Bleu")},
+      {Valeur::booleen(true), Valeur::booleen(true)},
+  };
+  for (const auto& [lue, attendue] : recopiees) {
+    std::optional<Arg> simple = valeurSimple(lue);
+    ASSERT_TRUE(simple);
+    EXPECT_EQ(simple->valeur().type(), attendue.type());
+    EXPECT_EQ(VariantToString(simple->valeur()), VariantToString(attendue));
+  }
 }
 
 } // namespace
