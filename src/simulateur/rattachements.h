@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "simulateur/comportements.h"
 #include "simulateur/definitions.h"
 
 namespace vandrake::simulateur {
@@ -34,9 +35,10 @@ struct Stockage {
 std::vector<Membre> enregistrementStocke(Stockage stockage);
 
 // The factory of the records of kind `produite` that belong to the object it is read from:
-// List holds those whose field `champProprietaire` is the owner's key, Create makes one that
-// belongs to the owner.
-std::vector<Membre> fabriqueRattachee(std::string produite, std::string champProprietaire);
+// List and the lookups by `cles` see only those whose field `champProprietaire` is the owner's
+// key, Create makes one that belongs to the owner.
+std::vector<Membre> fabriqueRattachee(std::string produite, std::string champProprietaire,
+                                      std::vector<Cle> cles = {});
 
 // The behaviour of the member `nom`, which `membres` must have (to build on a generic one).
 Action actionDe(std::vector<Membre> membres, std::string_view nom);
