@@ -81,6 +81,9 @@ std::vector<Membre> enregistrementStocke(Stockage stockage) {
         for (const SousObjetStocke& s : regles->sousObjets) {
           reporter(o, s);
         }
+        if (regles->preparer) {
+          regles->preparer(o);
+        }
         if (regles->verifier) {
           if (auto refus = regles->verifier(o)) {
             return *refus;

@@ -24,8 +24,10 @@ struct SousObjetStocke {
 // How Write stores a record of the kind.
 struct Stockage {
   std::vector<SousObjetStocke> sousObjets;
-  // An empty key gets the next number of the table ("1", "2"…).
+  // An empty key gets the next number of the table ("1", "2"…, or 1, 2… for an integer key).
   bool numerote = false;
+  // What Write computes before the checks (a piece number, a composite key…).
+  std::function<void(ObjetSimule&)> preparer;
   // Sage's own refusals, checked before anything is stored.
   std::function<std::optional<Refus>(ObjetSimule&)> verifier;
 };
