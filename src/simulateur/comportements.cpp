@@ -29,16 +29,9 @@ std::optional<Refus> attendre(std::span<const Valeur> arguments, std::size_t nom
 
 // The record of the table whose key field holds `cle`.
 Json::iterator chercher(Json& table, std::string_view champ, std::string_view cle) {
-  Json* trouve = chercherEnregistrement(table, champ, cle);
-  if (trouve == nullptr) {
-    return table.end();
-  }
-  for (auto it = table.begin(); it != table.end(); ++it) {
-    if (&*it == trouve) {
-      return it;
-    }
-  }
-  return table.end();
+  return std::find_if(table.begin(), table.end(), [&](const Json& enregistrement) {
+    return enregistrement.contains(champ) && texteDeCle(enregistrement[std::string(champ)]) == cle;
+  });
 }
 
 Json versEnregistrement(const ObjetSimule& o) {
@@ -371,12 +364,8 @@ Objet depuisEnregistrement(const Espece& espece, const std::shared_ptr<Societe>&
 }
 
 Json* chercherEnregistrement(Json& table, std::string_view champ, std::string_view cle) {
-  for (Json& enregistrement : table) {
-    if (enregistrement.contains(champ) && texteDeCle(enregistrement[std::string(champ)]) == cle) {
-      return &enregistrement;
-    }
-  }
-  return nullptr;
+  auto it = chercher(table, champ, cle);
+  return it != table.end() ? &*it : nullptr;
 }
 
 std::string texteDeCle(const Valeur& valeur) {
@@ -472,8 +461,8 @@ std::vector<Membre> fabrique(Fabrique d) {
 }
 
 std::vector<Membre> fabrique(std::string produite, std::vector<Cle> cles, std::string champType) {
-  return fabrique(
-      Fabrique{.produite = std::move(produite), .cles = std::move(cles), .champType = champType});
+  return fabrique(Fabrique{
+      .produite = std::move(produite), .cles = std::move(cles), .champType = std::move(champType)});
 }
 
 Membre reference(std::string nom, std::string especeLiee, std::string champ) {
