@@ -28,31 +28,10 @@ std::optional<Refus> attendre(std::span<const Valeur> arguments, std::size_t nom
 }
 
 // The record of the table whose key field holds `cle`.
-Json::iterator chercher(Json& table, const std::string& champ, const std::string& cle) {
-  for (auto it = table.begin(); it != table.end(); ++it) {
-    if (it->contains(champ) && (*it)[champ] == cle) {
-      return it;
-    }
-  }
-  return table.end();
-}
-
-Objet depuisEnregistrement(const Espece& espece, const std::shared_ptr<Societe>& societe,
-                           const Json& enregistrement) {
-  Objet objet = ObjetSimule::creer(espece, societe);
-  ObjetSimule& o = *ObjetSimule::de(objet);
-  for (const Champ& c : espece.champs) {
-    if (enregistrement.contains(c.nom)) {
-      (void)o.ecrireChamp(c.nom, depuisJson(enregistrement[c.nom], c.type));
-    }
-  }
-  const Json libres = enregistrement.value("infoLibres", Json::object());
-  for (const auto& [nom, valeur] : libres.items()) {
-    TypeValeur type = valeur.is_number() ? TypeValeur::Flottant64 : TypeValeur::Texte;
-    o.libres[nom] = depuisJson(valeur, type);
-  }
-  o.persiste = true;
-  return objet;
+Json::iterator chercher(Json& table, std::string_view champ, std::string_view cle) {
+  return std::find_if(table.begin(), table.end(), [&](const Json& enregistrement) {
+    return enregistrement.contains(champ) && texteDeCle(enregistrement[std::string(champ)]) == cle;
+  });
 }
 
 Json versEnregistrement(const ObjetSimule& o) {
@@ -158,18 +137,38 @@ std::vector<ChampLibre> champsLibresDe(const ObjetSimule& proprietaire) {
                               : proprietaire.espece().champsLibres;
 }
 
-Issue<Valeur> itemLibre(ObjetSimule& collection, Appel appel, std::span<const Valeur> args) {
-  ObjetSimule* proprietaire = ObjetSimule::de(collection.parent);
-  if (proprietaire == nullptr || args.empty() || args[0].type() != TypeValeur::Texte) {
+// The free field named by the argument, or at its position from 1 (the kind's own fields first,
+// then those the company declares).
+Issue<const ChampLibre*> champLibreDe(const std::vector<ChampLibre>& champs, const Valeur& quel) {
+  if (quel.estEntierSigne() || quel.estNonSigne()) {
+    auto index = entierDe(quel);
+    if (!index || *index < 1 || *index > static_cast<std::int64_t>(champs.size())) {
+      return refusSage("Index hors limites.");
+    }
+    return &champs[static_cast<std::size_t>(*index - 1)];
+  }
+  if (quel.type() != TypeValeur::Texte) {
     return Refus{typeIncompatible, ""};
   }
-  const std::string& nom = args[0].texte();
-  std::vector<ChampLibre> champs = champsLibresDe(*proprietaire);
   auto champ = std::find_if(champs.begin(), champs.end(),
-                            [&](const ChampLibre& c) { return memeNom(c.nom, nom); });
+                            [&](const ChampLibre& c) { return memeNom(c.nom, quel.texte()); });
   if (champ == champs.end()) {
-    return refusSage("Le champ libre " + nom + " n'existe pas.");
+    return refusSage("Le champ libre " + quel.texte() + " n'existe pas.");
   }
+  return &*champ;
+}
+
+Issue<Valeur> itemLibre(ObjetSimule& collection, Appel appel, std::span<const Valeur> args) {
+  ObjetSimule* proprietaire = ObjetSimule::de(collection.parent);
+  if (proprietaire == nullptr || args.empty()) {
+    return Refus{typeIncompatible, ""};
+  }
+  std::vector<ChampLibre> champs = champsLibresDe(*proprietaire);
+  Issue<const ChampLibre*> trouve = champLibreDe(champs, args[0]);
+  if (auto* refus = std::get_if<Refus>(&trouve)) {
+    return *refus;
+  }
+  const ChampLibre* champ = std::get<const ChampLibre*>(trouve);
   if (appel == Appel::Lecture) {
     auto it = proprietaire->libres.find(champ->nom);
     return it == proprietaire->libres.end() ? Valeur() : it->second;
@@ -227,10 +226,162 @@ Objet erreursDe(const ObjetSimule& o) {
   return nouvelleCollection(std::move(items));
 }
 
+// The records of the factory's table that it sees.
+std::vector<const Json*> visibles(const ObjetSimule& f, const Fabrique& d, Json& table) {
+  std::vector<const Json*> vus;
+  for (const Json& enregistrement : table) {
+    if (!d.voit || d.voit(f, enregistrement)) {
+      vus.push_back(&enregistrement);
+    }
+  }
+  return vus;
+}
+
+// Exist<suffixe> (lireObjet false) and Read<suffixe> of a factory.
+Action recherche(std::shared_ptr<const Fabrique> d, Cle cle, bool lireObjet) {
+  return [d, cle, lireObjet](ObjetSimule& f, Appel, std::span<const Valeur> args) -> Issue<Valeur> {
+    if (auto refus = attendre(args, 1)) {
+      return *refus;
+    }
+    auto valeur = texteCle(args[0]);
+    if (!valeur) {
+      return Refus{typeIncompatible, ""};
+    }
+    if (!f.societe) {
+      return baseFermee();
+    }
+    const Espece& e = espece(d->produite);
+    const Json* trouve = nullptr;
+    for (const Json* enregistrement : visibles(f, *d, f.societe->table(e.table))) {
+      if (texteDeCle(enregistrement->value(cle.champ, Json())) == *valeur) {
+        trouve = enregistrement;
+        break;
+      }
+    }
+    if (!lireObjet) {
+      return Valeur::booleen(trouve != nullptr);
+    }
+    if (trouve == nullptr) {
+      return refusSage("L'enregistrement " + *valeur + " n'existe pas.");
+    }
+    return Valeur::objet(depuisEnregistrement(e, f.societe, *trouve));
+  };
+}
+
+// The behaviour of a method from one that ignores how it is called.
+Action enMethode(Action action) {
+  return [action = std::move(action)](ObjetSimule& o, Appel appel,
+                                      std::span<const Valeur> args) -> Issue<Valeur> {
+    if (appel != Appel::Methode) {
+      return Refus{membreAbsent, ""};
+    }
+    return action(o, appel, args);
+  };
+}
+
+// A new object of the kind on the source's company; when `champ` is named, the call's one
+// argument is recorded in that field.
+Issue<Valeur> nouveau(const std::string& produite, const ObjetSimule& source,
+                      const std::string& champ, std::span<const Valeur> args) {
+  if (!champ.empty()) {
+    if (auto refus = attendre(args, 1)) {
+      return *refus;
+    }
+  }
+  if (!source.societe) {
+    return baseFermee();
+  }
+  auto objet = nouvelObjet(produite, source.societe);
+  if (auto* refus = std::get_if<Refus>(&objet)) {
+    return *refus;
+  }
+  Objet cree = std::get<Objet>(std::move(objet));
+  if (!champ.empty()) {
+    if (auto refus = ObjetSimule::de(cree)->ecrireChamp(champ, args[0])) {
+      return *refus;
+    }
+  }
+  return Valeur::objet(std::move(cree));
+}
+
+Issue<Valeur> ecrireReference(ObjetSimule& o, const std::string& especeLiee,
+                              const std::string& champ, std::span<const Valeur> args) {
+  const ObjetSimule* lie =
+      args.size() == 1 && args[0].estObjet() ? ObjetSimule::de(args[0].objet()) : nullptr;
+  if (lie == nullptr || !memeNom(lie->espece().nom, especeLiee)) {
+    return Refus{typeIncompatible, ""};
+  }
+  if (auto refus = o.ecrireChamp(champ, lie->champ(lie->espece().cle))) {
+    return *refus;
+  }
+  return Valeur();
+}
+
+Issue<Valeur> lireReference(ObjetSimule& o, const std::string& especeLiee,
+                            const std::string& champ) {
+  const Valeur cle = o.champ(champ);
+  if (cleVide(cle)) {
+    return Valeur();
+  }
+  if (!o.societe) {
+    return baseFermee();
+  }
+  const Espece& e = espece(especeLiee);
+  const Json* enregistrement =
+      chercherEnregistrement(o.societe->table(e.table), e.cle, texteDeCle(cle));
+  if (enregistrement == nullptr) {
+    return refusSage("L'enregistrement " + texteDeCle(cle) + " n'existe pas.");
+  }
+  return Valeur::objet(depuisEnregistrement(e, o.societe, *enregistrement));
+}
+
 } // namespace
 
 Refus refusSage(std::string texte) {
   return {automation::codes::exception, std::move(texte)};
+}
+
+void remplir(ObjetSimule& o, const Json& enregistrement) {
+  for (const Champ& c : o.espece().champs) {
+    if (enregistrement.contains(c.nom)) {
+      (void)o.ecrireChamp(c.nom, depuisJson(enregistrement[c.nom], c.type));
+    }
+  }
+  o.libres.clear();
+  const Json libres = enregistrement.value("infoLibres", Json::object());
+  for (const auto& [nom, valeur] : libres.items()) {
+    TypeValeur type = valeur.is_number() ? TypeValeur::Flottant64 : TypeValeur::Texte;
+    o.libres[nom] = depuisJson(valeur, type);
+  }
+  o.persiste = true;
+}
+
+Objet depuisEnregistrement(const Espece& espece, const std::shared_ptr<Societe>& societe,
+                           const Json& enregistrement) {
+  Objet objet = ObjetSimule::creer(espece, societe);
+  remplir(*ObjetSimule::de(objet), enregistrement);
+  return objet;
+}
+
+Json* chercherEnregistrement(Json& table, std::string_view champ, std::string_view cle) {
+  auto it = chercher(table, champ, cle);
+  return it != table.end() ? &*it : nullptr;
+}
+
+std::string texteDeCle(const Valeur& valeur) {
+  return texteCle(valeur).value_or("");
+}
+
+std::string texteDeCle(const Json& j) {
+  if (j.is_string()) {
+    return j.get<std::string>();
+  }
+  return j.is_number_integer() ? std::to_string(j.get<std::int64_t>()) : std::string();
+}
+
+bool cleVide(const Valeur& valeur) {
+  const std::string cle = texteDeCle(valeur);
+  return cle.empty() || cle == "0";
 }
 
 Membre lecture(std::string nom, std::function<Issue<Valeur>(ObjetSimule&)> lire) {
@@ -280,81 +431,64 @@ Membre sousObjet(std::string nom, std::string especeLiee) {
   });
 }
 
-std::vector<Membre> fabrique(std::string produite, std::vector<Cle> cles) {
+std::vector<Membre> fabrique(Fabrique d) {
+  auto regles = std::make_shared<const Fabrique>(std::move(d));
   std::vector<Membre> membres;
-  auto creation = [produite](ObjetSimule& f, std::span<const Valeur>) -> Issue<Valeur> {
+  membres.push_back(methode(
+      "Create", [regles](ObjetSimule& f, auto) { return nouveau(regles->produite, f, {}, {}); }));
+  membres.push_back(methode("CreateType", [regles](ObjetSimule& f, auto args) {
+    return nouveau(regles->produite, f, regles->champType, args);
+  }));
+  membres.push_back(lecture("List", [regles](ObjetSimule& f) -> Issue<Valeur> {
     if (!f.societe) {
       return baseFermee();
     }
-    auto objet = nouvelObjet(produite, f.societe);
-    if (auto* refus = std::get_if<Refus>(&objet)) {
-      return *refus;
-    }
-    return Valeur::objet(std::get<Objet>(std::move(objet)));
-  };
-  membres.push_back(methode("Create", creation));
-  membres.push_back(methode("CreateType", creation));
-  membres.push_back(lecture("List", [produite](ObjetSimule& f) -> Issue<Valeur> {
-    if (!f.societe) {
-      return baseFermee();
-    }
-    const Espece& e = espece(produite);
+    const Espece& e = espece(regles->produite);
     std::vector<Valeur> elements;
-    for (const Json& enregistrement : f.societe->table(e.table)) {
-      elements.push_back(Valeur::objet(depuisEnregistrement(e, f.societe, enregistrement)));
+    for (const Json* enregistrement : visibles(f, *regles, f.societe->table(e.table))) {
+      elements.push_back(Valeur::objet(depuisEnregistrement(e, f.societe, *enregistrement)));
     }
-    return Valeur::objet(nouvelleCollection(std::move(elements)));
+    return Valeur::objet(nouvelleCollection(std::move(elements), f.societe));
   }));
-  membres.push_back(methode("CreateInfoLibre", [produite](ObjetSimule& f, auto args) {
-    return declarerLibre(f, espece(produite), args);
+  membres.push_back(methode("CreateInfoLibre", [regles](ObjetSimule& f, auto args) {
+    return declarerLibre(f, espece(regles->produite), args);
   }));
-  for (const Cle& cle : cles) {
-    // Both look the record up; Exist answers whether it is there, Read gives it.
-    auto rechercher = [produite, cle](bool lireObjet) {
-      return [produite, cle, lireObjet](ObjetSimule& f,
-                                        std::span<const Valeur> args) -> Issue<Valeur> {
-        if (auto refus = attendre(args, 1)) {
-          return *refus;
-        }
-        auto valeur = texteCle(args[0]);
-        if (!valeur) {
-          return Refus{typeIncompatible, ""};
-        }
-        if (!f.societe) {
-          return baseFermee();
-        }
-        const Espece& e = espece(produite);
-        Json& table = f.societe->table(e.table);
-        auto it = chercher(table, cle.champ, *valeur);
-        if (!lireObjet) {
-          return Valeur::booleen(it != table.end());
-        }
-        if (it == table.end()) {
-          return refusSage("L'enregistrement " + *valeur + " n'existe pas.");
-        }
-        return Valeur::objet(depuisEnregistrement(e, f.societe, *it));
-      };
-    };
-    membres.push_back(methode("Exist" + cle.suffixe, rechercher(false)));
-    membres.push_back(methode("Read" + cle.suffixe, rechercher(true)));
+  for (const Cle& cle : regles->cles) {
+    membres.push_back({"Exist" + cle.suffixe, enMethode(recherche(regles, cle, false))});
+    membres.push_back({"Read" + cle.suffixe, enMethode(recherche(regles, cle, true))});
   }
   return membres;
 }
 
+std::vector<Membre> fabrique(std::string produite, std::vector<Cle> cles, std::string champType) {
+  return fabrique(Fabrique{
+      .produite = std::move(produite), .cles = std::move(cles), .champType = std::move(champType)});
+}
+
+Membre reference(std::string nom, std::string especeLiee, std::string champ) {
+  return {std::move(nom),
+          [especeLiee, champ](ObjetSimule& o, Appel appel,
+                              std::span<const Valeur> args) -> Issue<Valeur> {
+            if (appel == Appel::Methode) {
+              return Refus{membreAbsent, ""};
+            }
+            if (appel == Appel::Ecriture) {
+              return ecrireReference(o, especeLiee, champ, args);
+            }
+            if (!args.empty()) {
+              return Refus{nombreArguments, ""};
+            }
+            return lireReference(o, especeLiee, champ);
+          }};
+}
+
 Membre acces(const Acces& a, std::string produite) {
-  auto donner = [produite](ObjetSimule& source) -> Issue<Valeur> {
-    if (!source.societe) {
-      return baseFermee();
-    }
-    auto objet = nouvelObjet(produite, source.societe);
-    if (auto* refus = std::get_if<Refus>(&objet)) {
-      return *refus;
-    }
-    return Valeur::objet(std::get<Objet>(std::move(objet)));
-  };
   if (a.appel == Appel::Methode) {
-    return methode(a.membre, [donner](ObjetSimule& source, auto) { return donner(source); });
+    return methode(a.membre, [produite, champ = a.champArgument](ObjetSimule& source, auto args) {
+      return nouveau(produite, source, champ, args);
+    });
   }
+  auto donner = [produite](ObjetSimule& source) { return nouveau(produite, source, {}, {}); };
   return lecture(a.membre, donner);
 }
 
@@ -415,8 +549,8 @@ std::vector<Membre> infoLibres() {
   };
 }
 
-Objet nouvelleCollection(std::vector<Valeur> elements) {
-  Objet objet = ObjetSimule::creer(espece("Collection"));
+Objet nouvelleCollection(std::vector<Valeur> elements, std::shared_ptr<Societe> societe) {
+  Objet objet = ObjetSimule::creer(espece("Collection"), std::move(societe));
   ObjetSimule::de(objet)->contenu = std::move(elements);
   return objet;
 }

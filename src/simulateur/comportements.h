@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "simulateur/definitions.h"
@@ -26,9 +27,24 @@ struct Cle {
   std::string champ;   // "CG_Num"
 };
 
-// Create, CreateType, List, CreateInfoLibre, and Exist…/Read… for each key, of records of
-// the kind `produite`.
-std::vector<Membre> fabrique(std::string produite, std::vector<Cle> cles);
+// What a factory makes and finds.
+struct Fabrique {
+  std::string produite; // the kind of its records
+  std::vector<Cle> cles;
+  std::string champType; // CreateType(type) records its argument in this field ("DO_Type")
+  // The records the factory sees (List, Exist…, Read…); all of its table when empty.
+  std::function<bool(const ObjetSimule& fabrique, const nlohmann::json& enregistrement)> voit;
+};
+
+// Create, CreateType, List, CreateInfoLibre, and Exist…/Read… for each key.
+std::vector<Membre> fabrique(Fabrique fabrique);
+std::vector<Membre> fabrique(std::string produite, std::vector<Cle> cles,
+                             std::string champType = {});
+
+// An object property stored by key: the owner's field `champ` holds the key of a record of the
+// kind `espece`. A read gives that record as a new object (nothing when the field is empty); a
+// write takes an object of that kind only and stores its key.
+Membre reference(std::string nom, std::string espece, std::string champ);
 
 // The member that gives a new object of the kind on the open company (see Acces).
 Membre acces(const Acces& acces, std::string espece);
@@ -44,9 +60,25 @@ using Traiter = std::function<std::optional<Refus>(ObjetSimule&)>;
 // CanProcess, Errors and Process.
 std::vector<Membre> traitement(Traiter traiter);
 
-// A collection (kind "Collection") holding these elements: Count, Item from 1, _NewEnum.
-Objet nouvelleCollection(std::vector<Valeur> elements);
+// A collection (kind "Collection") holding these elements: Count, Item from 1, _NewEnum (the
+// fault rules of the company, if one is given, apply to it).
+Objet nouvelleCollection(std::vector<Valeur> elements, std::shared_ptr<Societe> societe = nullptr);
 std::vector<Membre> collection();
+
+// The stored records as objects, and back.
+Objet depuisEnregistrement(const Espece& espece, const std::shared_ptr<Societe>& societe,
+                           const nlohmann::json& enregistrement);
+// Sets the object's fields and free fields to those of the record.
+void remplir(ObjetSimule& o, const nlohmann::json& enregistrement);
+// The record of the table whose field `champ` holds `cle` (a text, or a number as text); null
+// when there is none.
+nlohmann::json* chercherEnregistrement(nlohmann::json& table, std::string_view champ,
+                                       std::string_view cle);
+// A field's value as a key: texts as they are, integers as text, anything else empty.
+std::string texteDeCle(const Valeur& valeur);
+std::string texteDeCle(const nlohmann::json& stocke);
+// No key: an empty text, the number 0 or nothing.
+bool cleVide(const Valeur& valeur);
 
 // A refusal with Sage's own text.
 Refus refusSage(std::string texte);

@@ -55,6 +55,8 @@ struct Acces {
   std::string espece; // "ApplicationCompta"
   std::string membre; // "FactoryCompteG", "CreateProcess_Encoder"
   Appel appel = Appel::Lecture;
+  // A method's argument, recorded in this field of the new object (empty: ignored).
+  std::string champArgument;
 };
 
 struct Espece {

@@ -18,6 +18,8 @@ struct ErreurSage {
 
 // Member name standing for the creation of an object of the kind (creer, Create, Read…).
 inline constexpr std::string_view membreCreation = "@creation";
+// Member name of the enumeration of a collection (local elements() and COM's enumerator).
+inline constexpr std::string_view membreEnumeration = "_NewEnum";
 
 struct Regle {
   std::string espece;

@@ -107,6 +107,12 @@ Issue<Valeur> ObjetSimule::invoquer(std::int32_t id, Appel appel,
 }
 
 Issue<std::vector<Valeur>> ObjetSimule::elements() {
+  Objet garde = automation::objetLocal(this);
+  const Regle* regle =
+      appliquer(societe ? &societe->regles() : nullptr, espece_.nom, membreEnumeration);
+  if (regle != nullptr && regle->effet == Regle::Effet::Echec) {
+    return regle->echec;
+  }
   return contenu;
 }
 

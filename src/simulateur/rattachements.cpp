@@ -14,10 +14,6 @@ namespace {
 
 using Arguments = std::span<const Valeur>;
 
-std::string texteDe(const Valeur& v) {
-  return texteCle(v).value_or("");
-}
-
 // The sub-object of the owner, filled from the owner's fields at its first read.
 const Objet& sousObjet(ObjetSimule& proprietaire, const SousObjetStocke& s) {
   Objet& lien = proprietaire.liens[s.nom];
@@ -42,24 +38,30 @@ void reporter(ObjetSimule& proprietaire, const SousObjetStocke& s) {
   }
 }
 
+// The next number of the table, in the key's own type (text or integer).
 void numeroter(ObjetSimule& o) {
   const Espece& e = o.espece();
-  if (!o.societe || !texteDe(o.champ(e.cle)).empty()) {
+  if (!o.societe || !cleVide(o.champ(e.cle))) {
     return;
   }
   long long dernier = 0;
   for (const nlohmann::json& enregistrement : o.societe->table(e.table)) {
-    if (enregistrement.contains(e.cle) && enregistrement[e.cle].is_string()) {
-      dernier = std::max(dernier, std::atoll(enregistrement[e.cle].get<std::string>().c_str()));
-    }
+    const std::string cle = texteDeCle(enregistrement.value(e.cle, nlohmann::json()));
+    dernier = std::max(dernier, std::atoll(cle.c_str()));
   }
-  (void)o.ecrireChamp(e.cle, Valeur::texte(std::to_string(dernier + 1)));
+  const bool texte = o.champ(e.cle).type() == TypeValeur::Texte;
+  (void)o.ecrireChamp(e.cle, texte ? Valeur::texte(std::to_string(dernier + 1))
+                                   : Valeur::entier(dernier + 1));
+}
+
+ObjetSimule* proprietaireDe(const ObjetSimule& fabrique) {
+  return ObjetSimule::de(fabrique.parent);
 }
 
 // The key of the object the factory was read from.
-std::string cleProprietaire(const ObjetSimule& fabrique) {
-  const ObjetSimule* proprietaire = ObjetSimule::de(fabrique.parent);
-  return proprietaire ? texteDe(proprietaire->champ(proprietaire->espece().cle)) : "";
+Valeur cleProprietaire(const ObjetSimule& fabrique) {
+  const ObjetSimule* proprietaire = proprietaireDe(fabrique);
+  return proprietaire ? proprietaire->champ(proprietaire->espece().cle) : Valeur::texte("");
 }
 
 } // namespace
@@ -78,6 +80,9 @@ std::vector<Membre> enregistrementStocke(Stockage stockage) {
       if (appel == Appel::Methode) {
         for (const SousObjetStocke& s : regles->sousObjets) {
           reporter(o, s);
+        }
+        if (regles->preparer) {
+          regles->preparer(o);
         }
         if (regles->verifier) {
           if (auto refus = regles->verifier(o)) {
@@ -102,28 +107,21 @@ std::vector<Membre> enregistrementStocke(Stockage stockage) {
   return membres;
 }
 
-std::vector<Membre> fabriqueRattachee(std::string produite, std::string champProprietaire) {
-  std::vector<Membre> membres = fabrique(std::move(produite), {});
-  Action& lister = actionNommee(membres, "List");
-  lister = [champProprietaire, tout = std::move(lister)](ObjetSimule& f, Appel appel,
-                                                         Arguments args) -> Issue<Valeur> {
-    Issue<Valeur> liste = tout(f, appel, args);
-    if (auto* v = std::get_if<Valeur>(&liste); v != nullptr && v->estObjet()) {
-      const std::string cle = cleProprietaire(f);
-      std::erase_if(ObjetSimule::de(v->objet())->contenu, [&](const Valeur& element) {
-        return texteDe(ObjetSimule::de(element.objet())->champ(champProprietaire)) != cle;
-      });
-    }
-    return liste;
+std::vector<Membre> fabriqueRattachee(std::string produite, std::string champProprietaire,
+                                      std::vector<Cle> cles) {
+  auto voit = [champProprietaire](const ObjetSimule& f, const nlohmann::json& enregistrement) {
+    return texteDeCle(enregistrement.value(champProprietaire, nlohmann::json())) ==
+           texteDeCle(cleProprietaire(f));
   };
+  std::vector<Membre> membres =
+      fabrique({.produite = std::move(produite), .cles = std::move(cles), .voit = voit});
   for (std::string_view nom : {"Create", "CreateType"}) {
     Action& creer = actionNommee(membres, nom);
     creer = [champProprietaire, creation = std::move(creer)](ObjetSimule& f, Appel appel,
                                                              Arguments args) -> Issue<Valeur> {
       Issue<Valeur> cree = creation(f, appel, args);
       if (auto* v = std::get_if<Valeur>(&cree); v != nullptr && v->estObjet()) {
-        (void)ObjetSimule::de(v->objet())
-            ->ecrireChamp(champProprietaire, Valeur::texte(cleProprietaire(f)));
+        (void)ObjetSimule::de(v->objet())->ecrireChamp(champProprietaire, cleProprietaire(f));
       }
       return cree;
     };

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "simulateur/comportements.h"
 #include "simulateur/definitions.h"
 
 namespace vandrake::simulateur {
@@ -23,8 +24,10 @@ struct SousObjetStocke {
 // How Write stores a record of the kind.
 struct Stockage {
   std::vector<SousObjetStocke> sousObjets;
-  // An empty key gets the next number of the table ("1", "2"…).
+  // An empty key gets the next number of the table ("1", "2"…, or 1, 2… for an integer key).
   bool numerote = false;
+  // What Write computes before the checks (a piece number, a composite key…).
+  std::function<void(ObjetSimule&)> preparer;
   // Sage's own refusals, checked before anything is stored.
   std::function<std::optional<Refus>(ObjetSimule&)> verifier;
 };
@@ -34,9 +37,10 @@ struct Stockage {
 std::vector<Membre> enregistrementStocke(Stockage stockage);
 
 // The factory of the records of kind `produite` that belong to the object it is read from:
-// List holds those whose field `champProprietaire` is the owner's key, Create makes one that
-// belongs to the owner.
-std::vector<Membre> fabriqueRattachee(std::string produite, std::string champProprietaire);
+// List and the lookups by `cles` see only those whose field `champProprietaire` is the owner's
+// key, Create makes one that belongs to the owner.
+std::vector<Membre> fabriqueRattachee(std::string produite, std::string champProprietaire,
+                                      std::vector<Cle> cles = {});
 
 // The behaviour of the member `nom`, which `membres` must have (to build on a generic one).
 Action actionDe(std::vector<Membre> membres, std::string_view nom);

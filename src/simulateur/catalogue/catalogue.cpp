@@ -14,7 +14,7 @@ constexpr Declaration declarations[] = {
     especes::communes,   especes::applications, especes::comptesGeneraux, especes::essai,
     especes::controle,   especes::tiers,        especes::tiersRattaches,  especes::journaux,
     especes::analytique, especes::reglements,   especes::ecritures,       especes::collaborateurs,
-    especes::articles,
+    especes::articles,   especes::depots,       especes::documents,       especes::lignesDocument,
 };
 
 Espece& parNom(std::vector<Espece>& especes, std::string_view nom) {

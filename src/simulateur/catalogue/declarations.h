@@ -19,6 +19,9 @@ std::vector<Espece> analytique();      // Analytique, CompteA, their factories
 std::vector<Espece> reglements();      // Reglement, FactoryReglement
 std::vector<Espece> ecritures();       // ProcessEncoder, its lines, Ecriture, EcritureA, factories
 std::vector<Espece> collaborateurs();  // Collaborateur, FactoryCollaborateur
-std::vector<Espece> articles();        // Article, FactoryArticle
+std::vector<Espece> articles();        // Article, Famille, Unite, their factories
+std::vector<Espece> depots();          // Depot, DepotEmplacement, their factories
+std::vector<Espece> documents();       // DocumentVente, DocumentStock, DocumentInterne, factories
+std::vector<Espece> lignesDocument();  // DocumentLigne, FactoryDocumentLigne
 
 } // namespace vandrake::simulateur::especes

@@ -34,7 +34,9 @@ std::vector<Espece> essai() {
            .membres = std::move(membres),
            .champsLibres = {{"Note", typesLibres::texte, 10},
                             {"Montant", typesLibres::nombre},
-                            {"Echeance", typesLibres::date}}}};
+                            {"Echeance", typesLibres::date}},
+           // Nouveau(n): a new Essai on the same company, whose Entier32 is n.
+           .acces = {{"Essai", "Nouveau", Appel::Methode, "Entier32"}}}};
 }
 
 } // namespace vandrake::simulateur::especes

@@ -1,6 +1,4 @@
 // Customer and supplier accounts, their factories, and the Telecom and Adresse sub-objects.
-#include <array>
-
 #include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
 #include "simulateur/objet_simule.h"
@@ -42,32 +40,6 @@ std::optional<Refus> verifierCompte(ObjetSimule& o, std::string_view autreTable)
   return std::nullopt;
 }
 
-// The collective account: a general account object, stored by its number.
-Membre compteGPrinc() {
-  Action lire = actionDe(fabrique("CompteG", {{"Numero", "CG_Num"}}), "ReadNumero");
-  return {"CompteGPrinc", [lire](ObjetSimule& o, Appel appel, Arguments args) -> Issue<Valeur> {
-            if (appel == Appel::Methode) {
-              return Refus{automation::codes::membreAbsent, ""};
-            }
-            if (appel == Appel::Ecriture) {
-              const ObjetSimule* compte = args.size() == 1 && args[0].estObjet()
-                                              ? ObjetSimule::de(args[0].objet())
-                                              : nullptr;
-              if (compte == nullptr || !memeNom(compte->espece().nom, "CompteG")) {
-                return Refus{automation::codes::typeIncompatible, ""};
-              }
-              (void)o.ecrireChamp("CG_NumPrinc", compte->champ("CG_Num"));
-              return Valeur();
-            }
-            Valeur numero = o.champ("CG_NumPrinc");
-            if (texteDe(numero).empty()) {
-              return Valeur();
-            }
-            std::array<Valeur, 1> cle{numero};
-            return lire(o, Appel::Methode, cle);
-          }};
-}
-
 Espece compteTiers(std::string nom, std::string table, std::string autreTable) {
   Stockage stockage{
       .sousObjets = {{"Telecom", "Telecom", {{"EMail", "CT_EMail"}, {"Telephone", "CT_Telephone"}}},
@@ -93,7 +65,8 @@ Espece compteTiers(std::string nom, std::string table, std::string autreTable) {
            .membres = enregistrementStocke(std::move(stockage)),
            .table = std::move(table),
            .cle = "CT_Num"};
-  e.membres.push_back(compteGPrinc());
+  // The collective account: a general account object, stored by its number.
+  e.membres.push_back(reference("CompteGPrinc", "CompteG", "CG_NumPrinc"));
   e.membres.push_back(accesFabriqueRattachee("FactoryTiersBanque", "FactoryTiersBanque"));
   e.membres.push_back(accesFabriqueRattachee("FactoryTiersContact", "FactoryTiersContact"));
   return e;

@@ -128,6 +128,25 @@ TEST_F(Simulateur, FichierDExemple) {
   Objet compte = objetDe(fabrique.appeler("ReadNumero", std::vector{texte("411000")}));
   Objet libres = objetDe(compte.lire("InfoLibre"));
   EXPECT_EQ(reussi(libres.lire("Item", std::vector{texte("Note")})).texte(), "collectif");
+
+  // Its commercial part: a stock document with its line, on an item of a family.
+  Resultat<Objet> cial = automation::creer("Objets100c.Cial.Stream.1");
+  ASSERT_TRUE(cial);
+  ASSERT_TRUE(cial->ecrire("Name", {}, texte(chemin)));
+  ASSERT_TRUE(cial->ecrire("CptaApplication", {}, Valeur::objet(*cpta)));
+  Objet loggableCial = objetDe(cial->lire("Loggable"));
+  ASSERT_TRUE(loggableCial.ecrire("UserName", {}, texte("Admin")));
+  ASSERT_TRUE(loggableCial.ecrire("UserPwd", {}, texte("changez-moi")));
+  reussi(cial->appeler("Open"));
+  const Valeur piece[] = {Valeur::entier(180), texte("ME00001")};
+  Objet document = objetDe(objetDe(cial->lire("FactoryDocumentStock")).appeler("ReadPiece", piece));
+  EXPECT_EQ(reussi(objetDe(document.lire("DepotStockage")).lire("DE_Intitule")).texte(),
+            "Principal");
+  Objet lignes = objetDe(objetDe(document.lire("FactoryDocumentLigne")).lire("List"));
+  Objet ligne = objetDe(lignes.lire("Item", std::vector{Valeur::entier(1)}));
+  Objet article = objetDe(ligne.lire("Article"));
+  EXPECT_EQ(reussi(objetDe(article.lire("Famille")).lire("FA_Intitule")).texte(),
+            "Matières premières");
 }
 
 TEST_F(Simulateur, FenetreDesRegles) {

@@ -1,0 +1,190 @@
+// Document lines (DocumentLigne), kept under their document's DO_Cle and numbered (DL_No), and
+// the stock they move. A line of a stock document moves the stock of its item in its depot
+// (gescom.stocks, the record without DP_No) by its quantity when stored, and back when removed or
+// rewritten: + for 180 (entry) and 240 (manufacturing receipt), − for 190 (exit), nothing for
+// the other types.
+#include "simulateur/catalogue/declarations.h"
+#include "simulateur/catalogue/documents.h"
+#include "simulateur/comportements.h"
+#include "simulateur/objet_simule.h"
+#include "simulateur/rattachements.h"
+#include "simulateur/societe.h"
+#include "simulateur/valeurs.h"
+
+namespace vandrake::simulateur {
+namespace {
+
+using Json = nlohmann::json;
+using Arguments = std::span<const Valeur>;
+using namespace documents;
+
+int sensDuStock(std::int64_t type) {
+  switch (type) {
+  case 180:
+  case 240:
+    return 1;
+  case 190:
+    return -1;
+  default:
+    return 0;
+  }
+}
+
+Json& stockDe(Societe& societe, const std::string& article, const Json& depot) {
+  Json& stocks = societe.table(tableStocks);
+  for (Json& stock : stocks) {
+    if (stock.value("AR_Ref", std::string()) == article &&
+        texteDeCle(stock.value("DE_No", Json())) == texteDeCle(depot) && !stock.contains("DP_No")) {
+      return stock;
+    }
+  }
+  stocks.push_back({{"AR_Ref", article}, {"DE_No", depot}, {"AS_QteSto", 0.0}});
+  return stocks.back();
+}
+
+// Moves the stock by the stored line's quantity, `sens` 1 to apply it, -1 to take it back.
+void mouvoir(Societe& societe, const Json& ligne, int sens) {
+  const int signe = sensDuStock(ligne.value("DO_Type", std::int64_t{0}));
+  const std::string article = ligne.value("AR_Ref", std::string());
+  if (signe == 0 || article.empty()) {
+    return;
+  }
+  Json& stock = stockDe(societe, article, ligne.value("DE_No", Json(0)));
+  stock["AS_QteSto"] = stock.value("AS_QteSto", 0.0) + sens * signe * ligne.value("DL_Qte", 0.0);
+}
+
+} // namespace
+
+void documents::retirerLignes(Societe& societe, const std::string& cle) {
+  Json gardees = Json::array();
+  for (Json& ligne : societe.table(tableLignes)) {
+    if (ligne.value("DO_Cle", std::string()) == cle) {
+      mouvoir(societe, ligne, -1);
+    } else {
+      gardees.push_back(std::move(ligne));
+    }
+  }
+  societe.table(tableLignes) = std::move(gardees);
+}
+
+namespace especes {
+namespace {
+
+const Json* documentDe(const ObjetSimule& ligne) {
+  const std::string cle = texteDeCle(ligne.champ("DO_Cle"));
+  if (!ligne.societe || cle.empty()) {
+    return nullptr;
+  }
+  return chercherEnregistrement(ligne.societe->table(tableDocuments), "DO_Cle", cle);
+}
+
+const Json* stockee(const ObjetSimule& ligne) {
+  if (!ligne.persiste || !ligne.societe) {
+    return nullptr;
+  }
+  return chercherEnregistrement(ligne.societe->table(tableLignes), "DL_No",
+                                texteDeCle(ligne.champ("DL_No")));
+}
+
+// The line takes its document's type and piece.
+void preparerLigne(ObjetSimule& ligne) {
+  if (const Json* document = documentDe(ligne)) {
+    (void)ligne.ecrireChamp("DO_Type",
+                            depuisJson(document->value("DO_Type", Json()), TypeValeur::Entier32));
+    (void)ligne.ecrireChamp("DO_Piece",
+                            depuisJson(document->value("DO_Piece", Json()), TypeValeur::Texte));
+  }
+}
+
+std::optional<Refus> verifierLigne(ObjetSimule& ligne) {
+  if (documentDe(ligne) == nullptr) {
+    return refusSage("Le document de la ligne n'est pas enregistré.");
+  }
+  return std::nullopt;
+}
+
+// Write, WriteDefault and Remove, with the stock moves of the stored line before and after.
+Action avecStock(Action changer) {
+  return [changer = std::move(changer)](ObjetSimule& ligne, Appel appel,
+                                        Arguments args) -> Issue<Valeur> {
+    std::optional<Json> avant;
+    if (const Json* l = stockee(ligne)) {
+      avant = *l;
+    }
+    Issue<Valeur> issue = changer(ligne, appel, args);
+    if (std::holds_alternative<Refus>(issue) || appel != Appel::Methode) {
+      return issue;
+    }
+    Societe& societe = *ligne.societe;
+    if (avant) {
+      mouvoir(societe, *avant, -1);
+    }
+    if (const Json* apres = stockee(ligne)) {
+      mouvoir(societe, *apres, 1);
+    }
+    if (auto refus = societe.enregistrer()) {
+      return *refus;
+    }
+    return issue;
+  };
+}
+
+// SetDefaultArticle(article, quantité): the item, its quantity and label, and the document's
+// depot when the line has none.
+Issue<Valeur> articleParDefaut(ObjetSimule& ligne, Arguments args) {
+  if (args.size() != 2) {
+    return Refus{automation::codes::nombreArguments, ""};
+  }
+  const ObjetSimule* article = args[0].estObjet() ? ObjetSimule::de(args[0].objet()) : nullptr;
+  std::optional<Valeur> quantite = convertir(args[1], TypeValeur::Flottant64);
+  if (article == nullptr || !memeNom(article->espece().nom, "Article") || !quantite) {
+    return Refus{automation::codes::typeIncompatible, ""};
+  }
+  (void)ligne.ecrireChamp("AR_Ref", article->champ("AR_Ref"));
+  (void)ligne.ecrireChamp("DL_Qte", *quantite);
+  (void)ligne.ecrireChamp("DL_Design", article->champ("AR_Design"));
+  const Json* document = documentDe(ligne);
+  if (cleVide(ligne.champ("DE_No")) && document != nullptr) {
+    (void)ligne.ecrireChamp("DE_No",
+                            depuisJson(document->value("DE_No", Json()), TypeValeur::Entier32));
+  }
+  return Valeur();
+}
+
+std::vector<Membre> membresLigne() {
+  std::vector<Membre> membres = enregistrementStocke(
+      {.numerote = true, .preparer = preparerLigne, .verifier = verifierLigne});
+  for (std::string_view nom : {"Write", "WriteDefault", "Remove"}) {
+    Action& action = actionNommee(membres, nom);
+    action = avecStock(std::move(action));
+  }
+  membres.push_back(reference("Article", "Article", "AR_Ref"));
+  membres.push_back(methode("SetDefaultArticle", articleParDefaut));
+  return membres;
+}
+
+} // namespace
+
+std::vector<Espece> lignesDocument() {
+  return {
+      {.nom = "DocumentLigne",
+       .champs = {{"DL_No", TypeValeur::Entier32},
+                  {"DO_Cle", TypeValeur::Texte},
+                  {"DO_Type", TypeValeur::Entier32},
+                  {"DO_Piece", TypeValeur::Texte},
+                  {"AR_Ref", TypeValeur::Texte},
+                  {"DL_Qte", TypeValeur::Flottant64},
+                  {"DE_No", TypeValeur::Entier32},
+                  {"DL_PrixUnitaire", TypeValeur::Flottant64},
+                  {"DL_Design", TypeValeur::Texte},
+                  {"LS_NoSerie", TypeValeur::Texte},
+                  {"LS_Peremption", TypeValeur::Date}},
+       .membres = membresLigne(),
+       .table = tableLignes,
+       .cle = "DL_No"},
+      {.nom = "FactoryDocumentLigne", .membres = fabriqueRattachee("DocumentLigne", "DO_Cle")},
+  };
+}
+
+} // namespace especes
+} // namespace vandrake::simulateur
