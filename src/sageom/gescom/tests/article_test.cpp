@@ -60,6 +60,8 @@ TEST_F(Articles, LesChampsLibresVidesNeDonnentPasDeSecondWrite) {
   model::Reponse r =
       CreerArticle(conn(), {.reference = "ART01", .designation = "Chaise", .famille = "FAM00"});
   EXPECT_TRUE(r.ok) << r.erreurs.at(0).message;
+  controle_.effacerFautes();
+  faute({{"espece", "Article"}, {"membre", "Write"}, {"apres", 1}, {"echec", "Verrou."}});
   r = CreerArticle(conn(), {.reference = "ART01",
                             .designation = "Chaise",
                             .famille = "FAM00",
@@ -134,6 +136,7 @@ TEST_F(Articles, ChaqueEtapeEchoueeDonneSonCode) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.code);
     rouvrir();
+    controle_.effacerFautes();
     faute({{"espece", c.espece}, {"membre", c.membre}, {"apres", c.apres}, {"echec", "Refusé."}});
     model::Reponse r = CreerArticle(conn(), {.reference = c.reference,
                                              .designation = "Nouveau",

@@ -46,6 +46,7 @@ TEST_F(LigneStock, LaPremiereFauteEstRenduePourCeQuElleEst) {
   for (const auto& [espece, membre] : cas) {
     SCOPED_TRACE(membre);
     rouvrir();
+    controle_.effacerFautes();
     Objet entete = entreeStockee();
     Objet article = *LireArticle(conn(), "ART01");
     faute({{"espece", espece}, {"membre", membre}, {"echec", "Refusé."}});
