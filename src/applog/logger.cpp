@@ -3,6 +3,7 @@
 #include "json/json.h"
 #include "plateforme/chemins.h"
 #include "texte/format.h"
+#include "texte/utf8.h"
 
 namespace vandrake::applog {
 
@@ -14,17 +15,29 @@ std::string nomDuLog(std::string_view cheminRequete, const plateforme::HeureLoca
 
 namespace {
 
-// A step is one line: a line break inside its text (a request value) is written escaped.
+bool estControle(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// A step is one line, read back unambiguously: a backslash, a control character or a line
+// separator inside its text (a request value) is written escaped.
 std::string surUneLigne(std::string_view texte) {
   std::string ligne;
   ligne.reserve(texte.size());
-  for (char c : texte) {
-    if (c == '\n') {
+  for (std::size_t pos = 0; pos < texte.size();) {
+    const std::size_t debut = pos;
+    char32_t c = 0;
+    const bool valide = texte::decoderCaractere(texte, pos, c);
+    if (c == '\\') {
+      ligne += "\\\\";
+    } else if (c == '\n') {
       ligne += "\\n";
     } else if (c == '\r') {
       ligne += "\\r";
+    } else if (valide && estControle(c)) {
+      ligne += fmt::format("\\u{:04x}", static_cast<std::uint32_t>(c));
     } else {
-      ligne += c;
+      ligne.append(texte.substr(debut, pos - debut));
     }
   }
   return ligne;

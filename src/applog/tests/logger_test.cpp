@@ -40,6 +40,18 @@ TEST(Logger, LigneEtape) {
   // A line break in a request value cannot forge another entry.
   EXPECT_EQ(ligneEtape({2024, 3, 31, 9, 5, 7, 42}, "Méthode demandée: a\r\n[RESULTAT] {}"),
             "[09:05:07.042] Méthode demandée: a\\r\\n[RESULTAT] {}\n");
+  // Every control character and line separator is escaped, and so is the backslash, so that an
+  // escaped line feed differs from a backslash followed by n.
+  const std::pair<std::string_view, std::string_view> echappes[] = {
+      {"a\\nb", "a\\\\nb"},        {"a\tb\x01\x7f", "a\\u0009b\\u0001\\u007f"},
+      {"x\xC2\x85y", "x\\u0085y"}, {"x\xE2\x80\xA8y\xE2\x80\xA9z", "x\\u2028y\\u2029z"},
+      {"é\xFFè", "é\xFFè"},
+  };
+  for (const auto& [texte, attendu] : echappes) {
+    EXPECT_EQ(ligneEtape({2024, 3, 31, 9, 5, 7, 42}, texte),
+              fmt::format("[09:05:07.042] {}\n", attendu))
+        << texte;
+  }
 }
 
 TEST(Logger, EtapesPuisResultatSansRetourChariot) {

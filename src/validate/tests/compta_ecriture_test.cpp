@@ -210,6 +210,7 @@ TEST(Decodage, LesChampsLibresSontDesTextes) {
   EXPECT_EQ(d.lignes[0].analytiques[0].quantite, 2);
   EXPECT_FALSE(json::lire(R"({"lignes":[{"infoLibres":{"Note":5}}]})", d));
   EXPECT_FALSE(json::lire(R"({"lignes":[{"infoLibres":{"Note":{"a":1}}}]})", d));
+  EXPECT_FALSE(json::lire(R"({"lignes":[{"infoLibres":{"Note":null}}]})", d));
 }
 
 } // namespace
