@@ -221,8 +221,8 @@ Resultat<int> executer(const std::vector<std::string>& arguments, const Redirect
 
 void fluxStandardBinaires() {}
 
-void ecrireSortie(std::string_view octets) {
-  (void)ecrireTout(STDOUT_FILENO, octets);
+Statut ecrireSortie(std::string_view octets) {
+  return ecrireTout(STDOUT_FILENO, octets);
 }
 
 void ecrireErreur(std::string_view octets) {

@@ -24,8 +24,10 @@ Resultat<std::string> dossierExecutable();
 // Puts the standard streams in binary mode: no line-feed translation in either direction.
 void fluxStandardBinaires();
 
-// One unbuffered write of the bytes to standard output or standard error; failures are ignored.
-void ecrireSortie(std::string_view octets);
+// One unbuffered write of the bytes to standard output, or its failure.
+Statut ecrireSortie(std::string_view octets);
+
+// The same to standard error; failures are ignored.
 void ecrireErreur(std::string_view octets);
 
 // Reads at most `taille` bytes from standard input; 0 at the end of the input or on failure.

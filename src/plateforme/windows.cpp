@@ -310,8 +310,8 @@ void fluxStandardBinaires() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-void ecrireSortie(std::string_view octets) {
-  (void)ecrireTout(GetStdHandle(STD_OUTPUT_HANDLE), octets);
+Statut ecrireSortie(std::string_view octets) {
+  return ecrireTout(GetStdHandle(STD_OUTPUT_HANDLE), octets);
 }
 
 void ecrireErreur(std::string_view octets) {

@@ -54,7 +54,10 @@ public:
   std::string demande(std::string_view societe, std::string_view fichier,
                       std::string_view contenu) const;
 
-  Execution lancer(const std::vector<std::string>& arguments, std::string_view entree = {});
+  // Standard output goes to `sortie` when it is given (a device such as /dev/full), and is then
+  // not read back.
+  Execution lancer(const std::vector<std::string>& arguments, std::string_view entree = {},
+                   const std::string& sortie = {});
 
   // The step texts of the one log whose name starts with `base` + "_" in a folder, the time
   // stamps dropped; the result line is kept whole. Fails the test when there is not exactly one.

@@ -28,6 +28,14 @@ TEST_F(Balayage, SansDossiersLaListeEstVide) {
   EXPECT_EQ(e.sortie, "[]\n");
 }
 
+TEST_F(Balayage, UneRacineIllisibleFinitEnEchecAvecSaCause) {
+  arbre.ecrire("dossiers", "un fichier");
+  Execution e = arbre.lancer({});
+  EXPECT_EQ(e.statut, 1);
+  EXPECT_EQ(e.sortie, "");
+  EXPECT_TRUE(e.erreur.starts_with("balayage " + arbre.chemin("dossiers") + ": ")) << e.erreur;
+}
+
 TEST_F(Balayage, LesSocietesPuisLeursDemandesSontTraiteesDansLOrdreDesNoms) {
   arbre.creerSociete({.nom = "B"});
   arbre.creerSociete({.nom = "A"});
