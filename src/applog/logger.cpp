@@ -43,6 +43,15 @@ std::string surUneLigne(std::string_view texte) {
   return ligne;
 }
 
+// A log never replaces another: a name already taken gets "-2", "-3"… before ".log".
+std::string nomNumerote(std::string_view nom, int numero) {
+  if (numero == 1) {
+    return std::string(nom);
+  }
+  return fmt::format("{}-{}{}", plateforme::sansExtension(nom), numero,
+                     plateforme::extensionDe(nom));
+}
+
 } // namespace
 
 std::string ligneEtape(const plateforme::HeureLocale& h, std::string_view texte) {
@@ -56,12 +65,17 @@ Resultat<Logger> Logger::New(std::string_view cheminRequete, std::string_view do
     return s.entourer(
         fmt::format("création du dossier de logs {}", texte::guillemets(dossierLogs)));
   }
-  std::string path = plateforme::joindre(dossierLogs, nomDuLog(cheminRequete, horloge()));
-  auto fichier = plateforme::FichierEcriture::creer(path);
-  if (!fichier) {
-    return fichier.entourer(fmt::format("création du log {}", texte::guillemets(path)));
+  const std::string nom = nomDuLog(cheminRequete, horloge());
+  for (int numero = 1;; ++numero) {
+    std::string path = plateforme::joindre(dossierLogs, nomNumerote(nom, numero));
+    auto fichier = plateforme::FichierEcriture::creerSiAbsent(path);
+    if (!fichier) {
+      return fichier.entourer(fmt::format("création du log {}", texte::guillemets(path)));
+    }
+    if (*fichier) {
+      return Logger(std::move(**fichier), std::move(path), horloge);
+    }
   }
-  return Logger(std::move(*fichier), std::move(path), horloge);
 }
 
 void Logger::ecrireEtape(std::string_view texte) {

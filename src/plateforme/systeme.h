@@ -21,6 +21,13 @@ Resultat<std::string> cheminExecutable();
 // The folder that holds the executable.
 Resultat<std::string> dossierExecutable();
 
+// The working folder.
+Resultat<std::string> dossierCourant();
+
+// A path taken from the working folder when it is relative, then cleaned (`nettoyer`); the path
+// merely cleaned when the working folder cannot be read.
+std::string absolu(std::string_view chemin);
+
 // Puts the standard streams in binary mode: no line-feed translation in either direction.
 void fluxStandardBinaires();
 

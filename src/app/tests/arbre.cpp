@@ -153,7 +153,7 @@ Execution Arbre::lancer(const std::vector<std::string>& arguments, std::string_v
   commande.insert(commande.end(), arguments.begin(), arguments.end());
   // Relative request paths are taken from the program's folder.
   const fs::path ici = fs::current_path();
-  fs::current_path(cheminFs(racine_));
+  fs::current_path(cheminFs(courant_.empty() ? racine_ : courant_));
   Resultat<int> statut = plateforme::executer(commande, flux);
   fs::current_path(ici);
   EXPECT_TRUE(statut) << (statut ? "" : statut.faute().texte());

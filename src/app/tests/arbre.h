@@ -59,6 +59,10 @@ public:
   Execution lancer(const std::vector<std::string>& arguments, std::string_view entree = {},
                    const std::string& sortie = {});
 
+  // The working folder of the next runs, relative to the program's folder (the latter by
+  // default).
+  void travaillerDans(std::string_view relatif) { courant_ = chemin(relatif); }
+
   // The step texts of the one log whose name starts with `base` + "_" in a folder, the time
   // stamps dropped; the result line is kept whole. Fails the test when there is not exactly one.
   std::vector<std::string> journal(std::string_view dossier, std::string_view base) const;
@@ -71,6 +75,7 @@ private:
   std::string base_;   // the temporary folder
   std::string racine_; // base_/programme
   std::string binaire_;
+  std::string courant_;
   std::string outilSecrets_;
   std::vector<std::string> sorties_;
   std::vector<std::string> secrets_;

@@ -83,7 +83,7 @@ TEST(Logger, EtapesPuisResultatSansRetourChariot) {
   EXPECT_EQ(*plateforme::lireFichier(logger->Path()), etape + resultat + serialisation);
 }
 
-TEST(Logger, MemeNomVideLePremierLog) {
+TEST(Logger, MemeNomPrendLeNumeroLibreSuivant) {
   DossierTemporaire t;
   auto premier = Logger::New("commande.json", t.chemin(), finMars);
   ASSERT_TRUE(premier.ok());
@@ -91,7 +91,11 @@ TEST(Logger, MemeNomVideLePremierLog) {
   premier->Close();
   auto second = Logger::New("om/commande.json", t.chemin(), finMars);
   ASSERT_TRUE(second.ok());
-  EXPECT_EQ(second->Path(), premier->Path());
+  auto troisieme = Logger::New("commande.json", t.chemin(), finMars);
+  ASSERT_TRUE(troisieme.ok());
+  EXPECT_EQ(second->Path(), t / "commande_20240331_140509-2.log");
+  EXPECT_EQ(troisieme->Path(), t / "commande_20240331_140509-3.log");
+  EXPECT_EQ(*plateforme::lireFichier(premier->Path()), "[14:05:09.007] premier\n");
   EXPECT_EQ(*plateforme::lireFichier(second->Path()), "");
 }
 
