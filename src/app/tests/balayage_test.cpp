@@ -40,11 +40,13 @@ TEST_F(Balayage, UneDemandeHorsNormeNArretePasLesSuivantes) {
                 R"({"methode":"compta.collaborateur.create",)"
                 R"("data":{"matricule":"M1","nom":"N","prenom":"P"}})");
   std::vector<std::string> etrangers;
-  if (std::filesystem::exists("/dev/zero")) {
+  // Pipes and devices only where the program sees POSIX paths.
+  const bool posix = arbre.racine().starts_with('/');
+  if (posix && std::filesystem::exists("/dev/zero")) {
     std::filesystem::create_symlink("/dev/zero", arbre.chemin("dossiers/A/om/zero.json"));
     etrangers.push_back("zero.json");
   }
-  if (std::filesystem::exists("/usr/bin/mkfifo")) {
+  if (posix && std::filesystem::exists("/usr/bin/mkfifo")) {
     ASSERT_EQ(
         *plateforme::executer({"/usr/bin/mkfifo", arbre.chemin("dossiers/A/om/tube.json")}, {}), 0);
     etrangers.push_back("tube.json");

@@ -36,9 +36,11 @@ TEST_F(Fichier, UnFichierAbsentEstIntrouvableEtRienNEstCree) {
   // The failed move is told once, inside the warning.
   const std::string tete = "avertissement: archivage de " + absent + " impossible (";
   ASSERT_TRUE(e.erreur.starts_with(tete) && e.erreur.ends_with(")\n")) << e.erreur;
-  const std::string cible = plateforme::joindre(plateforme::dossierDe(absent), "archives_erreurs");
+  // The move names the cleaned path, separators of the platform.
+  const std::string propre = plateforme::nettoyer(absent);
+  const std::string cible = plateforme::joindre(plateforme::dossierDe(propre), "archives_erreurs");
   EXPECT_TRUE(entoureUneFois(e.erreur.substr(tete.size(), e.erreur.size() - tete.size() - 2),
-                             "déplacement " + absent + " vers " + cible));
+                             "déplacement " + propre + " vers " + cible));
   // No log, no archive folder: the program's folder holds the program alone.
   EXPECT_EQ(arbre.noms("").size(), 1u);
 }
@@ -146,7 +148,8 @@ TEST_F(Fichier, SansIdentifiantsLaConnexionEstInconnueEtLeJournalBesideLExecutab
   EXPECT_EQ(e.statut, 1);
   EXPECT_EQ(code(e.reponse()), "CONNEXION_INCONNUE");
   const std::string secrets = plateforme::joindre(
-      plateforme::joindre(plateforme::dossierDe(arbre.chemin("dossiers/A/om")), "chat"),
+      plateforme::joindre(
+          plateforme::dossierDe(plateforme::nettoyer(arbre.chemin("dossiers/A/om"))), "chat"),
       "secrets.dat");
   EXPECT_TRUE(entoureUneFois(message(e.reponse()),
                              "identifiants Sage introuvables (configurez-les via zerkachat, "
