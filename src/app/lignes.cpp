@@ -9,7 +9,7 @@ namespace vandrake::app {
 LecteurLignes::LecteurLignes(SourceOctets source)
     : source_(std::move(source)), tampon_(tailleInitiale) {}
 
-std::optional<std::string> LecteurLignes::suivante() {
+std::optional<LigneLue> LecteurLignes::suivante() {
   while (!termine_) {
     const char* premier = tampon_.data() + debut_;
     if (const void* lf = std::memchr(premier, '\n', fin_ - debut_)) {
@@ -18,26 +18,32 @@ std::optional<std::string> LecteurLignes::suivante() {
     }
     if (finEntree_) {
       termine_ = true;
-      if (debut_ < fin_) {
+      if (debut_ < fin_ || tropLongue_) {
         return extraire(fin_, fin_);
       }
       break;
     }
     if (!remplir()) {
-      termine_ = true;
+      // The line cannot fit: its bytes so far are dropped and the rest skipped up to its end.
+      tropLongue_ = true;
+      debut_ = fin_ = 0;
     }
   }
   return std::nullopt;
 }
 
-std::optional<std::string> LecteurLignes::extraire(std::size_t finLigne, std::size_t suite) {
+std::optional<LigneLue> LecteurLignes::extraire(std::size_t finLigne, std::size_t suite) {
+  if (std::exchange(tropLongue_, false)) {
+    debut_ = suite;
+    return LigneLue{.tropLongue = true};
+  }
   std::size_t longueur = finLigne - debut_;
   if (longueur > 0 && tampon_[finLigne - 1] == '\r') {
     --longueur;
   }
   std::string ligne(tampon_.data() + debut_, longueur);
   debut_ = suite;
-  return ligne;
+  return LigneLue{.texte = std::move(ligne)};
 }
 
 // Makes room after the pending bytes and reads into it; false when the line cannot fit.

@@ -12,9 +12,15 @@ namespace vandrake::app {
 // Reads at most `taille` bytes into `tampon`; 0 at the end of the input or on a failure.
 using SourceOctets = std::function<std::size_t(char* tampon, std::size_t taille)>;
 
+// One line read; an over-long one comes without its text, which is skipped to its end.
+struct LigneLue {
+  std::string texte;
+  bool tropLongue = false;
+};
+
 // A line ends at a line feed, one carriage return before it is dropped, and the last line may
 // end without one. The buffer starts at 64 KiB and grows up to 1 MiB; a line that does not fit
-// in it, with its line feed, ends the reading like the end of the input.
+// in it, with its line feed, is answered as too long and the reading goes on after it.
 class LecteurLignes {
 public:
   static constexpr std::size_t tailleInitiale = 64 * 1024;
@@ -23,10 +29,10 @@ public:
   explicit LecteurLignes(SourceOctets source);
 
   // The next line, or none once the reading has ended.
-  std::optional<std::string> suivante();
+  std::optional<LigneLue> suivante();
 
 private:
-  std::optional<std::string> extraire(std::size_t finLigne, std::size_t suite);
+  std::optional<LigneLue> extraire(std::size_t finLigne, std::size_t suite);
   bool remplir();
 
   SourceOctets source_;
@@ -35,6 +41,7 @@ private:
   std::size_t fin_ = 0;
   bool finEntree_ = false;
   bool termine_ = false;
+  bool tropLongue_ = false; // the bytes of an over-long line are being skipped
 };
 
 } // namespace vandrake::app

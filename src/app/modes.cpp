@@ -13,14 +13,17 @@ namespace vandrake::app {
 namespace {
 
 // One JSON line on standard output; false, after a message on standard error, when the value
-// cannot be serialised.
+// cannot be serialised or written.
 template <typename T> bool imprimer(const T& valeur) {
   Resultat<std::string> texte = json::ecrire(valeur);
   if (!texte) {
     plateforme::ecrireErreur(fmt::format("erreur de sérialisation: {}\n", texte.faute().texte()));
     return false;
   }
-  plateforme::ecrireSortie(*texte + "\n");
+  if (Statut ecrit = plateforme::ecrireSortie(*texte + "\n"); !ecrit) {
+    signalerSortieImpossible(ecrit.faute());
+    return false;
+  }
   return true;
 }
 
@@ -44,14 +47,14 @@ int executer(const std::vector<std::string>& arguments) {
   plateforme::fluxStandardBinaires();
   preparerAutomatisation();
   if (!arguments.empty() && arguments.front() == "--worker") {
-    servirTravailleur(plateforme::lireEntree, plateforme::ecrireSortie);
-    return 0;
+    return servirTravailleur(plateforme::lireEntree, plateforme::ecrireSortie) ? 0 : 1;
   }
   if (!arguments.empty()) {
     model::Reponse reponse = traiterFichierPendant(arguments.front());
     return imprimer(reponse) && reponse.ok ? 0 : 1;
   }
-  return imprimer(balayerToutesLesSocietes()) ? 0 : 1;
+  std::optional<std::vector<model::resultatBalayage>> resultats = balayerToutesLesSocietes();
+  return resultats && imprimer(*resultats) ? 0 : 1;
 }
 
 } // namespace vandrake::app

@@ -9,7 +9,8 @@
 
 namespace vandrake::app {
 
-// Runs the pipeline on every pending request of every company; none after a scan failure.
+// Runs the pipeline on every pending request of every company; none after a scan failure, whose
+// cause is on standard error.
 std::optional<std::vector<model::resultatBalayage>> balayerToutesLesSocietes();
 
 // The whole program, given its arguments (the program's name left out); answers the exit

@@ -1,6 +1,8 @@
 #include "app/pipeline.h"
 
+#include <exception>
 #include <fmt/format.h>
+#include <new>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -23,9 +25,51 @@ void avertir(std::string_view texte) {
   plateforme::ecrireErreur(fmt::format("avertissement: {}\n", texte));
 }
 
+// What a path names, before anything is read: a request file, nothing, or a file that is not
+// a request (a folder, a device, a file of the company), which is neither logged nor moved.
+enum class Sorte { demande, absente, etrangere };
+
+struct Examen {
+  Sorte sorte = Sorte::demande;
+  std::optional<model::Reponse> refus;
+};
+
+Examen examiner(const std::string& fichier, std::string_view chemin) {
+  Resultat<plateforme::InfoFichier> info = plateforme::infoFichier(fichier);
+  if (!info) {
+    return {}; // the read gives the cause
+  }
+  if (!info->existe) {
+    Resultat<std::string> lecture = plateforme::lireFichier(fichier);
+    const std::string cause = lecture ? std::string("fichier absent") : lecture.faute().texte();
+    return {Sorte::absente,
+            model::Echec("FICHIER_INTROUVABLE", fmt::format("lecture {}: {}", chemin, cause))};
+  }
+  if (!info->ordinaire) {
+    return {Sorte::etrangere,
+            model::Echec("FICHIER_INTROUVABLE",
+                         fmt::format("lecture {}: {}", chemin, plateforme::pasOrdinaire))};
+  }
+  if (pending::EstProtege(fichier)) {
+    return {Sorte::etrangere,
+            model::Echec("FICHIER_REFUSE",
+                         fmt::format("{} n'est pas une demande (fichier société, fichier réservé "
+                                     "du dossier om ou identifiants)",
+                                     chemin))};
+  }
+  if (info->taille > tailleMaximaleDemande) {
+    return {Sorte::demande,
+            model::Echec("FICHIER_REFUSE",
+                         fmt::format("lecture {}: {} octets, au-delà de la limite de {} octets",
+                                     chemin, info->taille, tailleMaximaleDemande))};
+  }
+  return {};
+}
+
 // Steps 2 to 4: the resolved request, or the response of an early failure.
-std::variant<model::Requete, model::Reponse> preparer(std::string_view chemin) {
-  Resultat<std::string> contenu = plateforme::lireFichier(chemin);
+std::variant<model::Requete, model::Reponse> preparer(const std::string& fichier,
+                                                      std::string_view chemin) {
+  Resultat<std::string> contenu = plateforme::lireFichier(fichier);
   if (!contenu) {
     return model::Echec("FICHIER_INTROUVABLE",
                         contenu.entourer(fmt::format("lecture {}", chemin)).texte());
@@ -34,7 +78,7 @@ std::variant<model::Requete, model::Reponse> preparer(std::string_view chemin) {
   if (Statut decodage = json::lire(*contenu, enveloppe); !decodage) {
     return model::Echec("JSON_INVALIDE", decodage.faute().texte());
   }
-  Resultat<model::Connexion> connexion = pending::ResoudreConnexion(plateforme::dossierDe(chemin));
+  Resultat<model::Connexion> connexion = pending::ResoudreConnexion(plateforme::dossierDe(fichier));
   if (!connexion) {
     return model::Echec("CONNEXION_INCONNUE", connexion.faute().texte());
   }
@@ -61,12 +105,31 @@ std::string fermerLog(std::optional<applog::Logger>& log, const model::Reponse& 
   return log->Path();
 }
 
-// Steps 10 and 11.
-void archiver(std::string_view chemin, const model::Reponse& reponse,
+// A failure that escaped a step (memory exhausted above all) ends this request only; a
+// connection that was in use is not kept.
+model::Reponse echecInterrompu(std::string_view code, std::string_view cause) {
+  fermerConnPersistante();
+  return model::Echec(std::string(code), fmt::format("traitement interrompu : {}", cause));
+}
+
+template <typename F> model::Reponse sansException(F&& etape) {
+  try {
+    return etape();
+  } catch (const std::bad_alloc&) {
+    return echecInterrompu("MEMOIRE_INSUFFISANTE", "mémoire insuffisante");
+  } catch (const std::exception& e) {
+    return echecInterrompu("ERREUR_INTERNE", e.what());
+  } catch (...) {
+    return echecInterrompu("ERREUR_INTERNE", "erreur inconnue");
+  }
+}
+
+// Steps 10 and 11; `fichier` is moved, `chemin` is how the request named it.
+void archiver(const std::string& fichier, std::string_view chemin, const model::Reponse& reponse,
               const std::string& cheminLog) {
   Statut deplacement;
   if (reponse.ok) {
-    deplacement = pending::Archiver(chemin);
+    deplacement = pending::Archiver(fichier);
   } else {
     if (!cheminLog.empty()) {
       if (Statut log = pending::DeplacerLogEnErreur(cheminLog); !log) {
@@ -74,7 +137,7 @@ void archiver(std::string_view chemin, const model::Reponse& reponse,
             fmt::format("déplacement du log {} impossible ({})", cheminLog, log.faute().texte()));
       }
     }
-    deplacement = pending::ArchiverEnErreur(chemin);
+    deplacement = pending::ArchiverEnErreur(fichier);
   }
   if (!deplacement) {
     avertir(fmt::format("archivage de {} impossible ({})", chemin, deplacement.faute().texte()));
@@ -97,24 +160,44 @@ std::string logsDirPour(const model::Connexion& connexion) {
 
 model::Reponse traiterFichierPendant(std::string_view chemin) {
   const std::int64_t debut = plateforme::instantMonotone();
-  std::variant<model::Requete, model::Reponse> preparee = preparer(chemin);
-  const model::Requete* requete = std::get_if<model::Requete>(&preparee);
+  auto duree = [&] { return (plateforme::instantMonotone() - debut) / 1'000'000; };
+  // The company, the credentials, the log and the archives are found from the whole path.
+  const std::string fichier = plateforme::absolu(chemin);
+  Examen examen = examiner(fichier, chemin);
+  if (examen.sorte != Sorte::demande) {
+    examen.refus->dureeMs = duree();
+    if (examen.sorte == Sorte::absente) {
+      archiver(fichier, chemin, *examen.refus, std::string());
+    }
+    return *std::move(examen.refus);
+  }
+
+  std::optional<model::Requete> requete;
+  model::Reponse reponse;
+  if (examen.refus) {
+    reponse = *std::move(examen.refus);
+  } else {
+    reponse = sansException([&] {
+      std::variant<model::Requete, model::Reponse> preparee = preparer(fichier, chemin);
+      if (auto* r = std::get_if<model::Requete>(&preparee)) {
+        requete = std::move(*r);
+        return model::Reponse();
+      }
+      return std::get<model::Reponse>(std::move(preparee));
+    });
+  }
 
   std::optional<applog::Logger> log =
-      ouvrirLog(chemin, logsDirPour(requete ? requete->connexion : model::Connexion{}));
+      ouvrirLog(fichier, logsDirPour(requete ? requete->connexion : model::Connexion{}));
   Journal journal = log ? &*log : nullptr;
-
-  model::Reponse reponse;
   if (requete) {
     logEtape(journal, "Vandrake {} (build {})", Version, BuildDate);
-    reponse = traiterRequete(*requete, journal);
-  } else {
-    reponse = std::get<model::Reponse>(std::move(preparee));
+    reponse = sansException([&] { return traiterRequete(*requete, journal); });
   }
-  reponse.dureeMs = (plateforme::instantMonotone() - debut) / 1'000'000;
+  reponse.dureeMs = duree();
 
   const std::string cheminLog = fermerLog(log, reponse);
-  archiver(chemin, reponse, cheminLog);
+  archiver(fichier, chemin, reponse, cheminLog);
   return reponse;
 }
 

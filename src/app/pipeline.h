@@ -2,6 +2,7 @@
 // archive.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,11 @@
 
 namespace vandrake::app {
 
-// Runs the whole pipeline for the file at `chemin`; never fails, only warns.
+// Request files beyond this size are refused before they are read.
+inline constexpr std::uint64_t tailleMaximaleDemande = 64 * 1024 * 1024;
+
+// Runs the whole pipeline for the file at `chemin`; never fails, only warns. A relative path is
+// taken from the working folder; texts that quote the path keep it as given.
 model::Reponse traiterFichierPendant(std::string_view chemin);
 
 // The connection-and-dispatch step of a resolved request.

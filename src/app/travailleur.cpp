@@ -10,42 +10,61 @@
 #include "json/json.h"
 #include "model/reponse.h"
 #include "model/travailleur.h"
+#include "plateforme/systeme.h"
 
 namespace vandrake::app {
 namespace {
 
-template <typename T> void emettre(const SortieLignes& sortie, const T& valeur) {
+template <typename T> Statut emettre(const SortieLignes& sortie, const T& valeur) {
   Resultat<std::string> texte = json::ecrire(valeur);
   if (!texte) {
     texte = *json::ecrire(model::Echec("SERIALISATION", texte.faute().texte()));
   }
-  sortie(fmt::format("{}{}\n", marqueur, *texte));
+  return sortie(fmt::format("{}{}\n", marqueur, *texte));
 }
 
 bool lireDemande(const std::string& ligne, model::demandeTravailleur& demande) {
   return json::lire(ligne, demande) && !demande.fichier.empty();
 }
 
+model::Reponse repondre(const LigneLue& ligne) {
+  if (ligne.tropLongue) {
+    return model::Echec("DEMANDE_INVALIDE",
+                        fmt::format("ligne trop longue : {} octets au plus, fin de ligne comprise",
+                                    LecteurLignes::tailleMaximale));
+  }
+  model::demandeTravailleur demande;
+  if (!lireDemande(ligne.texte, demande)) {
+    return model::Echec("DEMANDE_INVALIDE", "ligne attendue : {\"fichier\":\"<chemin>\"}");
+  }
+  return traiterFichierPendant(demande.fichier);
+}
+
 } // namespace
 
-void servirTravailleur(SourceOctets entree, const SortieLignes& sortie) {
+void signalerSortieImpossible(const Faute& cause) {
+  plateforme::ecrireErreur(fmt::format("erreur d'écriture de la réponse: {}\n", cause.texte()));
+}
+
+bool servirTravailleur(SourceOctets entree, const SortieLignes& sortie) {
   connPersistante().activer();
-  emettre(sortie, model::Pret{.pret = true, .version = std::string(Version)});
+  Statut ecrit = emettre(sortie, model::Pret{.pret = true, .version = std::string(Version)});
 
   LecteurLignes lecteur(std::move(entree));
-  while (std::optional<std::string> ligne = lecteur.suivante()) {
-    if (ligne->empty()) {
-      continue;
+  while (ecrit) {
+    std::optional<LigneLue> ligne = lecteur.suivante();
+    if (!ligne) {
+      break;
     }
-    model::demandeTravailleur demande;
-    if (!lireDemande(*ligne, demande)) {
-      emettre(sortie,
-              model::Echec("DEMANDE_INVALIDE", "ligne attendue : {\"fichier\":\"<chemin>\"}"));
-      continue;
+    if (!ligne->texte.empty() || ligne->tropLongue) {
+      ecrit = emettre(sortie, repondre(*ligne));
     }
-    emettre(sortie, traiterFichierPendant(demande.fichier));
   }
   fermerConnPersistante();
+  if (!ecrit) {
+    signalerSortieImpossible(ecrit.faute());
+  }
+  return ecrit.ok();
 }
 
 } // namespace vandrake::app

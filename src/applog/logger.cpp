@@ -3,6 +3,7 @@
 #include "json/json.h"
 #include "plateforme/chemins.h"
 #include "texte/format.h"
+#include "texte/utf8.h"
 
 namespace vandrake::applog {
 
@@ -14,20 +15,41 @@ std::string nomDuLog(std::string_view cheminRequete, const plateforme::HeureLoca
 
 namespace {
 
-// A step is one line: a line break inside its text (a request value) is written escaped.
+bool estControle(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// A step is one line, read back unambiguously: a backslash, a control character or a line
+// separator inside its text (a request value) is written escaped.
 std::string surUneLigne(std::string_view texte) {
   std::string ligne;
   ligne.reserve(texte.size());
-  for (char c : texte) {
-    if (c == '\n') {
+  for (std::size_t pos = 0; pos < texte.size();) {
+    const std::size_t debut = pos;
+    char32_t c = 0;
+    const bool valide = texte::decoderCaractere(texte, pos, c);
+    if (c == '\\') {
+      ligne += "\\\\";
+    } else if (c == '\n') {
       ligne += "\\n";
     } else if (c == '\r') {
       ligne += "\\r";
+    } else if (valide && estControle(c)) {
+      ligne += fmt::format("\\u{:04x}", static_cast<std::uint32_t>(c));
     } else {
-      ligne += c;
+      ligne.append(texte.substr(debut, pos - debut));
     }
   }
   return ligne;
+}
+
+// A log never replaces another: a name already taken gets "-2", "-3"… before ".log".
+std::string nomNumerote(std::string_view nom, int numero) {
+  if (numero == 1) {
+    return std::string(nom);
+  }
+  return fmt::format("{}-{}{}", plateforme::sansExtension(nom), numero,
+                     plateforme::extensionDe(nom));
 }
 
 } // namespace
@@ -43,12 +65,17 @@ Resultat<Logger> Logger::New(std::string_view cheminRequete, std::string_view do
     return s.entourer(
         fmt::format("création du dossier de logs {}", texte::guillemets(dossierLogs)));
   }
-  std::string path = plateforme::joindre(dossierLogs, nomDuLog(cheminRequete, horloge()));
-  auto fichier = plateforme::FichierEcriture::creer(path);
-  if (!fichier) {
-    return fichier.entourer(fmt::format("création du log {}", texte::guillemets(path)));
+  const std::string nom = nomDuLog(cheminRequete, horloge());
+  for (int numero = 1;; ++numero) {
+    std::string path = plateforme::joindre(dossierLogs, nomNumerote(nom, numero));
+    auto fichier = plateforme::FichierEcriture::creerSiAbsent(path);
+    if (!fichier) {
+      return fichier.entourer(fmt::format("création du log {}", texte::guillemets(path)));
+    }
+    if (*fichier) {
+      return Logger(std::move(**fichier), std::move(path), horloge);
+    }
   }
-  return Logger(std::move(*fichier), std::move(path), horloge);
 }
 
 void Logger::ecrireEtape(std::string_view texte) {

@@ -24,7 +24,8 @@ std::string ligneEtape(const plateforme::HeureLocale& heure, std::string_view te
 
 class Logger {
 public:
-  // Creates `dossierLogs` if needed and a new log in it, emptying a log of the same name.
+  // Creates `dossierLogs` if needed and a new log in it; when a log of that name is already
+  // there, the new one takes the next free numbered name ("x_20240331_140509-2.log").
   static vandrake::Resultat<Logger> New(std::string_view cheminRequete,
                                         std::string_view dossierLogs,
                                         Horloge horloge = plateforme::heureLocale);

@@ -86,6 +86,8 @@ Faute typeInattendu(const Valeur& source, std::string_view chemin, std::string_v
 // The same for a numeric field, naming the number read.
 Faute nombreInattendu(const Valeur& source, std::string_view chemin, std::string_view typeCible);
 std::string cheminChamp(std::string_view parent, std::string_view cle);
+// Whether a number literal's magnitude is beyond every double (rather than below the smallest).
+bool debordeVersLInfini(std::string_view litteral);
 // Index of the field that the key names: exact match first, then without regard to case.
 std::size_t trouverCle(const std::string_view* cles, std::size_t nombre, std::string_view cle);
 void ecrireTexte(std::string& sortie, std::string_view texte);
@@ -237,8 +239,14 @@ template <typename T> Statut lireDans(const Valeur& source, T& cible, std::strin
     }
     for (const Membre& membre : source.membres) {
       typename T::mapped_type valeur{};
-      if (Statut statut = lireDans(membre.valeur, valeur, cheminChamp(chemin, membre.cle));
-          !statut) {
+      const std::string champ = cheminChamp(chemin, membre.cle);
+      // A map of texts holds texts only: null would silently clear a field.
+      if constexpr (std::same_as<typename T::mapped_type, std::string>) {
+        if (membre.valeur.estNul()) {
+          return typeInattendu(membre.valeur, champ, nomType<std::string>());
+        }
+      }
+      if (Statut statut = lireDans(membre.valeur, valeur, champ); !statut) {
         return statut;
       }
       cible.insert_or_assign(membre.cle, std::move(valeur));

@@ -10,13 +10,66 @@ namespace {
 using plateforme::dossierDe;
 using plateforme::joindre;
 
+// The first of "x-2.json", "x-3.json"… that is not taken in `dossier`.
+Resultat<std::string> nomLibre(std::string_view dossier, std::string_view nom) {
+  for (int n = 2;; ++n) {
+    std::string candidat = joindre(dossier, fmt::format("{}-{}{}", plateforme::sansExtension(nom),
+                                                        n, plateforme::extensionDe(nom)));
+    Resultat<plateforme::InfoFichier> info = plateforme::infoFichier(candidat);
+    if (!info) {
+      return info.faute();
+    }
+    if (!info->existe) {
+      return candidat;
+    }
+  }
+}
+
+// Moves a file already at `cible` to the next free numbered name.
+Statut ecarter(std::string_view dossier, const std::string& cible) {
+  Resultat<plateforme::InfoFichier> info = plateforme::infoFichier(cible);
+  if (!info) {
+    return info.faute();
+  }
+  if (!info->existe) {
+    return {};
+  }
+  Resultat<std::string> libre = nomLibre(dossier, plateforme::nomDe(cible));
+  if (!libre) {
+    return libre.faute();
+  }
+  return plateforme::deplacerFichier(cible, *libre);
+}
+
+// Only a regular file is moved: nothing is created for a source that is missing or is not one.
+Statut verifierSource(std::string_view fichier) {
+  Resultat<plateforme::InfoFichier> info = plateforme::infoFichier(fichier);
+  if (!info) {
+    return info.faute();
+  }
+  if (!info->existe) {
+    return Faute("fichier absent");
+  }
+  if (!info->ordinaire) {
+    return Faute(std::string(plateforme::pasOrdinaire));
+  }
+  return {};
+}
+
 // Creates `dossier` and moves `fichier` into it; `cible` names the folder in the move's failure.
 Statut deplacerDans(std::string_view fichier, std::string_view dossier, std::string_view cible) {
+  const std::string destination = joindre(dossier, plateforme::nomDe(fichier));
+  if (Statut s = verifierSource(fichier); !s) {
+    return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
+  }
   if (Statut s = plateforme::creerDossiers(dossier); !s) {
     return s.entourer(fmt::format("création dossier {}", texte::guillemets(dossier)));
   }
-  if (Statut s = plateforme::deplacerFichier(fichier, joindre(dossier, plateforme::nomDe(fichier)));
-      !s) {
+  Statut s = ecarter(dossier, destination);
+  if (s) {
+    s = plateforme::deplacerFichier(fichier, destination);
+  }
+  if (!s) {
     return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
   }
   return {};

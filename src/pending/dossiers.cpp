@@ -27,13 +27,20 @@ bool estReserve(std::string_view nom) {
                              [&](std::string_view r) { return texte::egauxSansCasse(nom, r); });
 }
 
+// A regular file, links followed: a pipe or a device named like a request is not one.
+bool estOrdinaire(const std::string& chemin) {
+  auto info = plateforme::infoFichier(chemin);
+  return info && info->ordinaire;
+}
+
 void ajouterRequetes(const std::string& om, std::vector<std::string>& requetes) {
   auto entrees = plateforme::listerDossier(om);
   if (!entrees) {
     return;
   }
   for (const Entree& e : *entrees) {
-    if (!e.estDossier && extensionEst(e.nom, ".json") && !estReserve(e.nom)) {
+    if (!e.estDossier && extensionEst(e.nom, ".json") && !estReserve(e.nom) &&
+        estOrdinaire(joindre(om, e.nom))) {
       requetes.push_back(joindre(om, e.nom));
     }
   }
@@ -56,6 +63,12 @@ Resultat<std::vector<std::string>> Balayer(std::string_view racine) {
     }
   }
   return requetes;
+}
+
+bool EstProtege(std::string_view fichier) {
+  const std::string nom = plateforme::nomDe(fichier);
+  return extensionEst(nom, ".mae") || extensionEst(nom, ".gcm") || estReserve(nom) ||
+         texte::egauxSansCasse(plateforme::nomDe(plateforme::dossierDe(fichier)), "chat");
 }
 
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {

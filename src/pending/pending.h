@@ -36,6 +36,10 @@ LectureMetaSPC lireMetaSPC(std::string_view dossierRequetes);
 // its parent, then the server described by a usable "spc.json", or else the company file.
 Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes);
 
+// Whether a path names a file of the company rather than a request: a company file (".mae",
+// ".gcm"), a reserved name of the "om" folder ("spc.json"…) or a file of a "chat" folder.
+bool EstProtege(std::string_view fichier);
+
 // Moves a request file into "archives" beside it.
 Statut Archiver(std::string_view fichier);
 
@@ -45,7 +49,9 @@ Statut ArchiverEnErreur(std::string_view fichier);
 // Moves a log from …/logs/x.log to …/logs_erreurs/x.log.
 Statut DeplacerLogEnErreur(std::string_view log);
 
-// Moves a file into `dossier` under the same name, creating the folder and replacing a file there.
+// Moves a regular file into `dossier` under the same name, creating the folder. A file of that
+// name already there is first moved aside to the next free numbered name ("x-2.json",
+// "x-3.json"…), so that the plain name is always the latest. A missing source creates nothing.
 Statut deplacerVers(std::string_view fichier, std::string_view dossier);
 
 } // namespace vandrake::pending

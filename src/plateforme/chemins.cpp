@@ -1,5 +1,8 @@
 #include "plateforme/chemins.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vandrake::plateforme {
 
 namespace {
@@ -67,6 +70,43 @@ std::string joindre(std::string_view dossier, std::string_view nom) {
   }
   chemin += nom;
   return chemin;
+}
+
+bool estAbsolu(std::string_view chemin) {
+  const std::string_view reste = chemin.substr(longueurVolume(chemin));
+  return !reste.empty() && estSeparateur(reste.front());
+}
+
+std::string nettoyer(std::string_view chemin) {
+  const std::size_t volume = longueurVolume(chemin);
+  std::string racine(chemin.substr(0, volume));
+  std::string_view reste = chemin.substr(volume);
+  const bool absolu = !reste.empty() && estSeparateur(reste.front());
+  if (absolu) {
+    // Two leading separators name a network share on Windows; they are kept as they are.
+    const bool partage =
+        volume == 0 && reste.size() > 1 && estSeparateur(reste[1]) && separateurs.size() > 1;
+    racine += partage ? std::string(2, separateur) : std::string(1, separateur);
+  }
+  std::vector<std::string_view> elements;
+  while (!reste.empty()) {
+    const std::size_t fin = std::min(reste.find_first_of(separateurs), reste.size());
+    const std::string_view element = reste.substr(0, fin);
+    reste.remove_prefix(std::min(fin + 1, reste.size()));
+    if (element.empty() || element == ".") {
+      continue;
+    }
+    if (element == ".." && !elements.empty() && elements.back() != "..") {
+      elements.pop_back();
+    } else if (element != ".." || !absolu) {
+      elements.push_back(element);
+    }
+  }
+  std::string propre = racine;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    propre += i == 0 ? std::string(elements[i]) : separateur + std::string(elements[i]);
+  }
+  return propre.empty() ? std::string(".") : propre;
 }
 
 std::string_view extensionDe(std::string_view nom) {

@@ -16,6 +16,15 @@ std::string nomDe(std::string_view chemin);
 // `dossier` and `nom` joined by the platform's separator.
 std::string joindre(std::string_view dossier, std::string_view nom);
 
+// Whether a path starts from a root ("/x"; on Windows "C:\\x" or "\\\\serveur\\x") rather than
+// from the working folder.
+bool estAbsolu(std::string_view chemin);
+
+// The path with "." elements and repeated separators removed and each ".." taken out with the
+// element before it ("a/./b" and "a/x/../b" give "a/b"); a ".." at the root stays at the root,
+// and the leading ".." of a relative path are kept.
+std::string nettoyer(std::string_view chemin);
+
 // The part of a name from its last dot (".json"), empty when it has none.
 std::string_view extensionDe(std::string_view nom);
 

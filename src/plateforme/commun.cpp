@@ -48,6 +48,14 @@ Resultat<std::string> dossierExecutable() {
   return dossierDe(*chemin);
 }
 
+std::string absolu(std::string_view chemin) {
+  if (estAbsolu(chemin)) {
+    return nettoyer(chemin);
+  }
+  Resultat<std::string> courant = dossierCourant();
+  return nettoyer(courant ? joindre(*courant, chemin) : std::string(chemin));
+}
+
 std::string lireToutEntree() {
   std::string contenu;
   char tampon[65536];

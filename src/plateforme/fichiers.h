@@ -30,8 +30,21 @@ Resultat<std::vector<Entree>> listerDossier(std::string_view chemin);
 // Same, but a folder that does not exist gives no list instead of a failure.
 Resultat<std::optional<std::vector<Entree>>> listerDossierSiPresent(std::string_view chemin);
 
-// The whole content of a file.
+// What a path names, links followed.
+struct InfoFichier {
+  bool existe = false;
+  bool ordinaire = false; // a regular file: no folder, device, pipe or socket
+  std::uint64_t taille = 0;
+};
+
+// A path that does not exist gives `existe` false; a failure only when it cannot be examined.
+Resultat<InfoFichier> infoFichier(std::string_view chemin);
+
+// The whole content of a regular file; anything else (a pipe, a device) is refused before any
+// read.
 Resultat<std::string> lireFichier(std::string_view chemin);
+
+inline constexpr std::string_view pasOrdinaire = "pas un fichier ordinaire";
 
 // Creates the folder and any missing parent; an existing folder is fine.
 Statut creerDossiers(std::string_view chemin);
@@ -45,6 +58,9 @@ class FichierEcriture {
 public:
   // Creates the file for reading and writing, emptying a file of that name.
   static Resultat<FichierEcriture> creer(std::string_view chemin);
+
+  // Creates a new file; none when a file of that name is already there, which stays untouched.
+  static Resultat<std::optional<FichierEcriture>> creerSiAbsent(std::string_view chemin);
 
   FichierEcriture(FichierEcriture&& autre) noexcept;
   FichierEcriture& operator=(FichierEcriture&& autre) noexcept;

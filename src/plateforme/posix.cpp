@@ -1,6 +1,7 @@
 // POSIX implementation of files, folders, process and clocks.
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -89,11 +90,34 @@ Resultat<std::optional<std::vector<Entree>>> detail::lister(std::string_view che
   return std::optional(std::move(entrees));
 }
 
+Resultat<InfoFichier> infoFichier(std::string_view chemin) {
+  const std::string c(chemin);
+  struct stat info {};
+  if (::stat(c.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return InfoFichier{};
+    }
+    return raisonSysteme();
+  }
+  return InfoFichier{true, S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size)};
+}
+
 Resultat<std::string> lireFichier(std::string_view chemin) {
   const std::string c(chemin);
-  const int descripteur = ::open(c.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking, so that opening a pipe does not wait for a writer.
+  const int descripteur = ::open(c.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descripteur < 0) {
     return raisonSysteme();
+  }
+  struct stat info {};
+  if (::fstat(descripteur, &info) != 0) {
+    const int code = errno;
+    ::close(descripteur);
+    return raisonSysteme(code);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(descripteur);
+    return Faute(std::string(pasOrdinaire));
   }
   std::string contenu;
   char tampon[65536];
@@ -151,6 +175,20 @@ Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {
   return FichierEcriture(descripteur);
 }
 
+Resultat<std::optional<FichierEcriture>> FichierEcriture::creerSiAbsent(std::string_view chemin) {
+  const std::string c(chemin);
+  const int descripteur = ::open(c.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descripteur >= 0) {
+    return std::optional(FichierEcriture(descripteur));
+  }
+  const int code = errno;
+  struct stat info {};
+  if (code == EEXIST && ::stat(c.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    return std::optional<FichierEcriture>();
+  }
+  return raisonSysteme(code);
+}
+
 Statut FichierEcriture::ecrire(std::string_view octets) {
   if (!ouvert()) {
     return Faute("fichier fermé");
@@ -182,6 +220,14 @@ Resultat<std::string> cheminExecutable() {
     }
     chemin.resize(chemin.size() * 2);
   }
+}
+
+Resultat<std::string> dossierCourant() {
+  std::unique_ptr<char, decltype(&std::free)> courant(::getcwd(nullptr, 0), &std::free);
+  if (!courant) {
+    return fauteSysteme("lecture du dossier courant", ".");
+  }
+  return std::string(courant.get());
 }
 
 Resultat<int> executer(const std::vector<std::string>& arguments, const Redirections& flux) {
@@ -221,8 +267,8 @@ Resultat<int> executer(const std::vector<std::string>& arguments, const Redirect
 
 void fluxStandardBinaires() {}
 
-void ecrireSortie(std::string_view octets) {
-  (void)ecrireTout(STDOUT_FILENO, octets);
+Statut ecrireSortie(std::string_view octets) {
+  return ecrireTout(STDOUT_FILENO, octets);
 }
 
 void ecrireErreur(std::string_view octets) {

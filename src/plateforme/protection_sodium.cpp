@@ -55,27 +55,50 @@ Resultat<Cle> lireCle(const std::string& chemin) {
   return cle;
 }
 
-// Writes a new key only where none exists, so that two first uses agree on one key.
-Statut creerCle(const std::string& chemin) {
-  const int descripteur = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// Writes a new key, whole, to a temporary file of the same folder.
+Statut ecrireCleTemporaire(std::string& temporaire) {
+  const int descripteur = ::mkstemp(temporaire.data());
   if (descripteur < 0) {
-    return errno == EEXIST ? Statut() : faute("création {}: {}", chemin, std::strerror(errno));
+    return faute("création {}: {}", temporaire, std::strerror(errno));
   }
   Cle cle{};
   crypto_secretbox_keygen(cle.data());
   const bool complet =
-      ::write(descripteur, cle.data(), cle.size()) == static_cast<ssize_t>(cle.size());
+      ::fchmod(descripteur, 0600) == 0 &&
+      ::write(descripteur, cle.data(), cle.size()) == static_cast<ssize_t>(cle.size()) &&
+      ::fsync(descripteur) == 0;
   const int code = errno;
   sodium_memzero(cle.data(), cle.size());
   ::close(descripteur);
   if (!complet) {
-    ::unlink(chemin.c_str());
-    return faute("écriture {}: {}", chemin, std::strerror(code));
+    ::unlink(temporaire.c_str());
+    return faute("écriture {}: {}", temporaire, std::strerror(code));
   }
   return {};
 }
 
-Resultat<Cle> cleUtilisateur() {
+// Links a whole new key into place only where none exists: the first of two first uses wins and
+// the other reads its key, and a key is never seen before its bytes are all written.
+Statut creerCle(const std::string& chemin) {
+  if (::access(chemin.c_str(), F_OK) == 0) {
+    return {};
+  }
+  std::string temporaire = chemin + ".XXXXXX";
+  if (Statut s = ecrireCleTemporaire(temporaire); !s) {
+    return s;
+  }
+  const bool lie = ::link(temporaire.c_str(), chemin.c_str()) == 0;
+  const int code = errno;
+  ::unlink(temporaire.c_str());
+  if (!lie && code != EEXIST) {
+    return faute("création {}: {}", chemin, std::strerror(code));
+  }
+  return {};
+}
+
+// The user's key; created at the first protection only, so that reading credentials never
+// makes one up.
+Resultat<Cle> cleUtilisateur(bool creer) {
   if (sodium_init() < 0) {
     return faute("initialisation de libsodium impossible");
   }
@@ -87,7 +110,11 @@ Resultat<Cle> cleUtilisateur() {
     return s.faute();
   }
   const std::string chemin = joindre(*dossier, "cle-secrets");
-  if (Statut s = creerCle(chemin); !s) {
+  if (!creer) {
+    if (::access(chemin.c_str(), F_OK) != 0) {
+      return faute("clé de protection {} absente", chemin);
+    }
+  } else if (Statut s = creerCle(chemin); !s) {
     return s.faute();
   }
   return lireCle(chemin);
@@ -104,7 +131,7 @@ unsigned char* octets(std::string& texte) {
 } // namespace
 
 Resultat<std::string> proteger(std::string_view clair) {
-  auto cle = cleUtilisateur();
+  auto cle = cleUtilisateur(true);
   if (!cle) {
     return cle.entourer("protection");
   }
@@ -121,7 +148,7 @@ Resultat<std::string> deproteger(std::string_view protege) {
   if (protege.size() < entete) {
     return faute("déprotection: données protégées trop courtes ({} octets)", protege.size());
   }
-  auto cle = cleUtilisateur();
+  auto cle = cleUtilisateur(false);
   if (!cle) {
     return cle.entourer("déprotection");
   }

@@ -21,11 +21,20 @@ Resultat<std::string> cheminExecutable();
 // The folder that holds the executable.
 Resultat<std::string> dossierExecutable();
 
+// The working folder.
+Resultat<std::string> dossierCourant();
+
+// A path taken from the working folder when it is relative, then cleaned (`nettoyer`); the path
+// merely cleaned when the working folder cannot be read.
+std::string absolu(std::string_view chemin);
+
 // Puts the standard streams in binary mode: no line-feed translation in either direction.
 void fluxStandardBinaires();
 
-// One unbuffered write of the bytes to standard output or standard error; failures are ignored.
-void ecrireSortie(std::string_view octets);
+// One unbuffered write of the bytes to standard output, or its failure.
+Statut ecrireSortie(std::string_view octets);
+
+// The same to standard error; failures are ignored.
 void ecrireErreur(std::string_view octets);
 
 // Reads at most `taille` bytes from standard input; 0 at the end of the input or on failure.

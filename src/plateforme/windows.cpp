@@ -159,6 +159,21 @@ Resultat<Poignee> fluxEnfant(const std::string& chemin, bool lecture) {
 
 } // namespace
 
+Resultat<InfoFichier> infoFichier(std::string_view chemin) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  if (!GetFileAttributesExW(large(chemin).c_str(), GetFileExInfoStandard, &info)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      return InfoFichier{};
+    }
+    return Faute(windows::texteErreur(code));
+  }
+  const bool ordinaire =
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  return InfoFichier{true, ordinaire,
+                     (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow};
+}
+
 Resultat<std::string> lireFichier(std::string_view chemin) {
   Poignee fichier(CreateFileW(large(chemin).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -166,6 +181,9 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
   if (fichier.get() == INVALID_HANDLE_VALUE) {
     fichier.release();
     return raisonSysteme();
+  }
+  if (GetFileType(fichier.get()) != FILE_TYPE_DISK) {
+    return Faute(std::string(pasOrdinaire));
   }
   std::string contenu;
   char tampon[65536];
@@ -216,6 +234,20 @@ Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {
   return FichierEcriture(reinterpret_cast<std::intptr_t>(fichier));
 }
 
+Resultat<std::optional<FichierEcriture>> FichierEcriture::creerSiAbsent(std::string_view chemin) {
+  const std::wstring nom = large(chemin);
+  HANDLE fichier = CreateFileW(nom.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (fichier != INVALID_HANDLE_VALUE) {
+    return std::optional(FichierEcriture(reinterpret_cast<std::intptr_t>(fichier)));
+  }
+  const DWORD code = GetLastError();
+  if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && !estDossier(nom)) {
+    return std::optional<FichierEcriture>();
+  }
+  return Faute(windows::texteErreur(code));
+}
+
 Statut FichierEcriture::ecrire(std::string_view octets) {
   if (!ouvert()) {
     return Faute("fichier fermé");
@@ -258,6 +290,17 @@ Resultat<std::string> cheminExecutable() {
     }
     chemin.resize(chemin.size() * 2);
   }
+}
+
+Resultat<std::string> dossierCourant() {
+  const DWORD taille = GetCurrentDirectoryW(0, nullptr);
+  std::wstring courant(taille, L'\0');
+  const DWORD longueur = taille == 0 ? 0 : GetCurrentDirectoryW(taille, courant.data());
+  if (longueur == 0 || longueur >= taille) {
+    return faute("GetCurrentDirectoryW: {}", windows::texteErreur(GetLastError()));
+  }
+  courant.resize(longueur);
+  return windows::etroit(courant);
 }
 
 Resultat<int> executer(const std::vector<std::string>& arguments, const Redirections& flux) {
@@ -310,8 +353,8 @@ void fluxStandardBinaires() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-void ecrireSortie(std::string_view octets) {
-  (void)ecrireTout(GetStdHandle(STD_OUTPUT_HANDLE), octets);
+Statut ecrireSortie(std::string_view octets) {
+  return ecrireTout(GetStdHandle(STD_OUTPUT_HANDLE), octets);
 }
 
 void ecrireErreur(std::string_view octets) {

@@ -1,4 +1,5 @@
 // Arguments in automation form, and read values back to plain ones.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -123,11 +124,14 @@ std::string VariantToString(const Valeur& v) {
 }
 
 std::int64_t VariantToInt64(const Valeur& v) {
-  switch (v.type()) {
-  case TypeValeur::Entier64:
-  case TypeValeur::Entier32:
-  case TypeValeur::EntierMachine:
+  if (v.estEntierSigne()) {
     return v.entier();
+  }
+  if (v.estNonSigne()) {
+    constexpr auto maximum = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(std::min(v.nonSigne(), maximum));
+  }
+  switch (v.type()) {
   case TypeValeur::Flottant64:
   case TypeValeur::Flottant32:
     return tronquer(v.flottant());
@@ -137,17 +141,16 @@ std::int64_t VariantToInt64(const Valeur& v) {
 }
 
 double VariantToFloat64(const Valeur& v) {
-  switch (v.type()) {
-  case TypeValeur::Flottant64:
-  case TypeValeur::Flottant32:
+  if (v.estFlottant()) {
     return v.flottant();
-  case TypeValeur::Entier64:
-  case TypeValeur::Entier32:
-  case TypeValeur::EntierMachine:
-    return static_cast<double>(v.entier());
-  default:
-    return 0;
   }
+  if (v.estEntierSigne()) {
+    return static_cast<double>(v.entier());
+  }
+  if (v.estNonSigne()) {
+    return static_cast<double>(v.nonSigne());
+  }
+  return 0;
 }
 
 } // namespace vandrake::sageom

@@ -79,6 +79,12 @@ Resultat<std::int64_t> GetPropInt(const Objet& objet, std::string_view nom, cons
 
 Resultat<bool> GetPropBool(const Objet& objet, std::string_view nom, const Args& args) {
   return lireConverti<bool>(objet, nom, args, [](const Valeur& v) {
+    if (v.estEntierSigne()) {
+      return v.entier() != 0;
+    }
+    if (v.estNonSigne()) {
+      return v.nonSigne() != 0;
+    }
     return v.type() == automation::TypeValeur::Booleen && v.booleen();
   });
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 
 #include "texte/utf8.h"
 
@@ -123,6 +124,22 @@ std::string deuxDecimales(double valeur) {
     return nonFini(valeur);
   }
   return versTexte(valeur, std::chars_format::fixed, 2);
+}
+
+std::int64_t centimes(double valeur) {
+  constexpr double limite = 9e16; // the cents of larger values do not fit the digits read below
+  if (!std::isfinite(valeur)) {
+    return 0;
+  }
+  if (std::fabs(valeur) >= limite) {
+    return valeur < 0 ? std::numeric_limits<std::int64_t>::min()
+                      : std::numeric_limits<std::int64_t>::max();
+  }
+  std::string chiffres = deuxDecimales(valeur);
+  chiffres.erase(chiffres.find('.'), 1);
+  std::int64_t resultat = 0;
+  std::from_chars(chiffres.data(), chiffres.data() + chiffres.size(), resultat);
+  return resultat;
 }
 
 std::string entier(std::int64_t valeur) {

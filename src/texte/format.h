@@ -20,6 +20,10 @@ std::string flottantV(double valeur);
 // A floating value with two decimals (%.2f), rounded on its exact binary value, "." as separator.
 std::string deuxDecimales(double valeur);
 
+// A value in cents, rounded on its exact binary value like `deuxDecimales` (100.005, stored just
+// below, gives 10000); saturated beyond the 64-bit range, 0 when not finite.
+std::int64_t centimes(double valeur);
+
 // A decimal integer (%d).
 std::string entier(std::int64_t valeur);
 

@@ -17,9 +17,6 @@ using model::EcritureAnalytiqueDTO;
 using model::EcritureLigneDTO;
 using texte::guillemets;
 
-// The largest gap between debits and credits that still balances.
-constexpr double ecartTolere = 0.01;
-
 // Debit and credit totals, summed in request order as they come.
 struct Totaux {
   double debit = 0;
@@ -105,7 +102,7 @@ std::vector<model::Erreur> Ecriture(const sageom::Conn& conn, const model::Ecrit
   for (std::size_t i = 0; i < d.lignes.size(); ++i) {
     controlerLigne(conn, c, d.lignes[i], i + 1, totaux);
   }
-  c.si(!d.lignes.empty() && std::fabs(totaux.debit - totaux.credit) > ecartTolere,
+  c.si(!d.lignes.empty() && texte::centimes(totaux.debit) != texte::centimes(totaux.credit),
        "ECRITURE_DESEQUILIBREE",
        fmt::format("L'écriture n'est pas équilibrée : débit={}, crédit={}.",
                    texte::deuxDecimales(totaux.debit), texte::deuxDecimales(totaux.credit)));

@@ -142,20 +142,23 @@ std::string Arbre::demande(std::string_view societe, std::string_view fichier,
   return chemin(relatif);
 }
 
-Execution Arbre::lancer(const std::vector<std::string>& arguments, std::string_view entree) {
+Execution Arbre::lancer(const std::vector<std::string>& arguments, std::string_view entree,
+                        const std::string& sortie) {
   const plateforme::Redirections flux{plateforme::joindre(base_, "entree.txt"),
-                                      plateforme::joindre(base_, "sortie.txt"),
+                                      sortie.empty() ? plateforme::joindre(base_, "sortie.txt")
+                                                     : sortie,
                                       plateforme::joindre(base_, "erreur.txt")};
   EXPECT_TRUE(plateforme::ecrireFichier(flux.entree, entree));
   std::vector<std::string> commande{binaire_};
   commande.insert(commande.end(), arguments.begin(), arguments.end());
   // Relative request paths are taken from the program's folder.
   const fs::path ici = fs::current_path();
-  fs::current_path(cheminFs(racine_));
+  fs::current_path(cheminFs(courant_.empty() ? racine_ : courant_));
   Resultat<int> statut = plateforme::executer(commande, flux);
   fs::current_path(ici);
   EXPECT_TRUE(statut) << (statut ? "" : statut.faute().texte());
-  Execution execution{statut ? *statut : -1, lireOuVide(flux.sortie), lireOuVide(flux.erreur)};
+  Execution execution{statut ? *statut : -1, sortie.empty() ? lireOuVide(flux.sortie) : "",
+                      lireOuVide(flux.erreur)};
   sorties_.push_back(execution.sortie);
   sorties_.push_back(execution.erreur);
   return execution;

@@ -54,7 +54,14 @@ public:
   std::string demande(std::string_view societe, std::string_view fichier,
                       std::string_view contenu) const;
 
-  Execution lancer(const std::vector<std::string>& arguments, std::string_view entree = {});
+  // Standard output goes to `sortie` when it is given (a device such as /dev/full), and is then
+  // not read back.
+  Execution lancer(const std::vector<std::string>& arguments, std::string_view entree = {},
+                   const std::string& sortie = {});
+
+  // The working folder of the next runs, relative to the program's folder (the latter by
+  // default).
+  void travaillerDans(std::string_view relatif) { courant_ = chemin(relatif); }
 
   // The step texts of the one log whose name starts with `base` + "_" in a folder, the time
   // stamps dropped; the result line is kept whole. Fails the test when there is not exactly one.
@@ -68,6 +75,7 @@ private:
   std::string base_;   // the temporary folder
   std::string racine_; // base_/programme
   std::string binaire_;
+  std::string courant_;
   std::string outilSecrets_;
   std::vector<std::string> sorties_;
   std::vector<std::string> secrets_;

@@ -1,8 +1,10 @@
 // Scan mode: every pending request of every company, in order, printed as one JSON array.
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "app/tests/arbre.h"
+#include "plateforme/systeme.h"
 
 namespace vandrake::essais {
 namespace {
@@ -26,6 +28,55 @@ TEST_F(Balayage, SansDossiersLaListeEstVide) {
   Execution e = arbre.lancer({});
   EXPECT_EQ(e.statut, 0);
   EXPECT_EQ(e.sortie, "[]\n");
+}
+
+// One request cannot stop the queue: a file over the size limit is refused without being read
+// and archived as a failure; a pipe or a device named like a request is not listed.
+TEST_F(Balayage, UneDemandeHorsNormeNArretePasLesSuivantes) {
+  arbre.creerSociete({.nom = "A"});
+  const std::string gros = arbre.demande("A", "a.json", "{}");
+  std::filesystem::resize_file(std::filesystem::u8path(gros), 64 * 1024 * 1024 + 1);
+  arbre.demande("A", "b.json",
+                R"({"methode":"compta.collaborateur.create",)"
+                R"("data":{"matricule":"M1","nom":"N","prenom":"P"}})");
+  std::vector<std::string> etrangers;
+  // Pipes and devices only where the program sees POSIX paths.
+  const bool posix = arbre.racine().starts_with('/');
+  if (posix && std::filesystem::exists("/dev/zero")) {
+    std::filesystem::create_symlink("/dev/zero", arbre.chemin("dossiers/A/om/zero.json"));
+    etrangers.push_back("zero.json");
+  }
+  if (posix && std::filesystem::exists("/usr/bin/mkfifo")) {
+    ASSERT_EQ(
+        *plateforme::executer({"/usr/bin/mkfifo", arbre.chemin("dossiers/A/om/tube.json")}, {}), 0);
+    etrangers.push_back("tube.json");
+  }
+
+  Execution e = arbre.lancer({});
+  EXPECT_EQ(e.statut, 0);
+  json liste = e.reponse();
+  ASSERT_EQ(liste.size(), 2u) << e.sortie;
+  EXPECT_EQ(liste[0]["reponse"]["erreurs"][0]["code"], "FICHIER_REFUSE");
+  EXPECT_EQ(liste[0]["reponse"]["erreurs"][0]["message"],
+            "lecture " + liste[0]["fichier"].get<std::string>() +
+                ": 67108865 octets, au-delà de la limite de 67108864 octets");
+  EXPECT_EQ(liste[1]["reponse"]["ok"], true);
+  EXPECT_TRUE(arbre.existe("dossiers/A/om/archives_erreurs/a.json"));
+  for (const std::string& nom : etrangers) {
+    EXPECT_TRUE(arbre.existe("dossiers/A/om/" + nom)) << nom;
+    // Given directly, it is refused without waiting on it, and left where it is.
+    Execution direct = arbre.lancer({"dossiers/A/om/" + nom});
+    EXPECT_EQ(direct.reponse()["erreurs"][0]["code"], "FICHIER_INTROUVABLE") << nom;
+    EXPECT_TRUE(arbre.existe("dossiers/A/om/" + nom)) << nom;
+  }
+}
+
+TEST_F(Balayage, UneRacineIllisibleFinitEnEchecAvecSaCause) {
+  arbre.ecrire("dossiers", "un fichier");
+  Execution e = arbre.lancer({});
+  EXPECT_EQ(e.statut, 1);
+  EXPECT_EQ(e.sortie, "");
+  EXPECT_TRUE(e.erreur.starts_with("balayage " + arbre.chemin("dossiers") + ": ")) << e.erreur;
 }
 
 TEST_F(Balayage, LesSocietesPuisLeursDemandesSontTraiteesDansLOrdreDesNoms) {

@@ -23,7 +23,7 @@ std::string message(const json& reponse) {
 
 class Fichier : public EssaiProgramme {};
 
-TEST_F(Fichier, UnFichierAbsentEstIntrouvableEtSonJournalVaBesideLExecutable) {
+TEST_F(Fichier, UnFichierAbsentEstIntrouvableEtRienNEstCree) {
   const std::string absent = arbre.chemin("dossiers/A/om/absent.json");
   Execution e = arbre.lancer({absent});
 
@@ -36,13 +36,70 @@ TEST_F(Fichier, UnFichierAbsentEstIntrouvableEtSonJournalVaBesideLExecutable) {
   // The failed move is told once, inside the warning.
   const std::string tete = "avertissement: archivage de " + absent + " impossible (";
   ASSERT_TRUE(e.erreur.starts_with(tete) && e.erreur.ends_with(")\n")) << e.erreur;
-  const std::string cible = plateforme::joindre(plateforme::dossierDe(absent), "archives_erreurs");
+  // The move names the cleaned path, separators of the platform.
+  const std::string propre = plateforme::nettoyer(absent);
+  const std::string cible = plateforme::joindre(plateforme::dossierDe(propre), "archives_erreurs");
   EXPECT_TRUE(entoureUneFois(e.erreur.substr(tete.size(), e.erreur.size() - tete.size() - 2),
-                             "déplacement " + absent + " vers " + cible));
-  EXPECT_TRUE(arbre.noms("logs").empty());
-  std::vector<std::string> lignes = arbre.journal("logs_erreurs", "absent");
-  ASSERT_EQ(lignes.size(), 1u);
-  EXPECT_EQ(lignes[0], "[RESULTAT] " + e.sortie.substr(0, e.sortie.size() - 1));
+                             "déplacement " + propre + " vers " + cible));
+  // No log, no archive folder: the program's folder holds the program alone.
+  EXPECT_EQ(arbre.noms("").size(), 1u);
+}
+
+// A path that is not a request file (a folder, the company file, the credentials, a reserved
+// name) is refused, and nothing is moved or created: every later request still finds them.
+TEST_F(Fichier, CeQuiNEstPasUneDemandeNEstNiDeplaceNiJournalise) {
+  arbre.creerSociete({.nom = "A"});
+  arbre.demande("A", "spc.json", "{}");
+  const std::vector<std::string> om = arbre.noms("dossiers/A/om");
+  const struct {
+    const char* chemin;
+    const char* code;
+  } cas[] = {
+      {"dossiers", "FICHIER_INTROUVABLE"},
+      {"dossiers/A", "FICHIER_INTROUVABLE"},
+      {"dossiers/A/om", "FICHIER_INTROUVABLE"},
+      {"dossiers/A/om/A.mae", "FICHIER_REFUSE"},
+      {"dossiers/A/om/spc.json", "FICHIER_REFUSE"},
+      {"dossiers/A/chat/secrets.dat", "FICHIER_REFUSE"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.chemin);
+    Execution e = arbre.lancer({c.chemin});
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_EQ(code(e.reponse()), c.code);
+    EXPECT_TRUE(message(e.reponse()).find(c.chemin) != std::string::npos) << message(e.reponse());
+    EXPECT_EQ(e.erreur, "");
+  }
+  Execution travailleur = arbre.lancer({"--worker"}, R"({"fichier":"dossiers"})"
+                                                     "\n");
+  EXPECT_TRUE(contientTexte(travailleur.sortie, "FICHIER_INTROUVABLE")) << travailleur.sortie;
+  EXPECT_FALSE(arbre.existe("logs"));
+  EXPECT_FALSE(arbre.existe("logs_erreurs"));
+  EXPECT_EQ(arbre.noms("dossiers"), std::vector<std::string>{"A"});
+  EXPECT_EQ(arbre.noms("dossiers/A"), (std::vector<std::string>{"chat", "om"}));
+  EXPECT_EQ(arbre.noms("dossiers/A/om"), om);
+  Execution apres = arbre.lancer({arbre.demande("A", "r.json", collaborateur)});
+  EXPECT_EQ(apres.reponse()["ok"], true) << apres.sortie;
+}
+
+// "." and ".." are taken out of the path before the company is derived from it, and a relative
+// path is taken from the working folder; the texts keep the path as given.
+TEST_F(Fichier, UnCheminRelatifOuAvecPointsMeneALaSociete) {
+  arbre.creerSociete({.nom = "A"});
+  arbre.demande("A", "a.json", collaborateur);
+  arbre.demande("A", "b.json", collaborateur);
+  EXPECT_EQ(arbre.lancer({"dossiers/A/om/./a.json"}).reponse()["ok"], true);
+  EXPECT_EQ(arbre.lancer({"dossiers/A/om/sous/../b.json"}).reponse()["ok"], true);
+  EXPECT_EQ(arbre.noms("dossiers/A/om/archives"), (std::vector<std::string>{"a.json", "b.json"}));
+
+  arbre.demande("A", "c.json", collaborateur);
+  arbre.travaillerDans("dossiers/A/om");
+  EXPECT_EQ(arbre.lancer({"c.json"}).reponse()["ok"], true);
+  Execution absent = arbre.lancer({"absent.json"});
+  EXPECT_TRUE(message(absent.reponse()).starts_with("lecture absent.json: "));
+  EXPECT_TRUE(absent.erreur.starts_with("avertissement: archivage de absent.json impossible ("));
+  EXPECT_TRUE(arbre.existe("dossiers/A/om/archives/c.json"));
+  EXPECT_EQ(arbre.noms("dossiers/A/om/logs").size(), 3u);
 }
 
 TEST_F(Fichier, UnContenuQuiNEstPasUnObjetEnveloppeEstUnJsonInvalide) {
@@ -91,7 +148,8 @@ TEST_F(Fichier, SansIdentifiantsLaConnexionEstInconnueEtLeJournalBesideLExecutab
   EXPECT_EQ(e.statut, 1);
   EXPECT_EQ(code(e.reponse()), "CONNEXION_INCONNUE");
   const std::string secrets = plateforme::joindre(
-      plateforme::joindre(plateforme::dossierDe(arbre.chemin("dossiers/A/om")), "chat"),
+      plateforme::joindre(
+          plateforme::dossierDe(plateforme::nettoyer(arbre.chemin("dossiers/A/om"))), "chat"),
       "secrets.dat");
   EXPECT_TRUE(entoureUneFois(message(e.reponse()),
                              "identifiants Sage introuvables (configurez-les via zerkachat, "

@@ -1,4 +1,5 @@
 // Worker mode: the line protocol and the connection held from one request to the next.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "app/tests/arbre.h"
@@ -86,29 +87,55 @@ TEST_F(Travailleur, LaCleFichierSeReconnaitSansEgardALaCasseEtLaFinDeLigneCRLF) 
   EXPECT_TRUE(arbre.existe("dossiers/A/om/archives/casse.json"));
 }
 
-TEST_F(Travailleur, UneLigneQuiNeTientPasEnUnMegaoctetArreteLaLectureSansMessage) {
+TEST_F(Travailleur, UneLigneQuiNeTientPasEnUnMegaoctetEstRefuseeEtLaLectureContinue) {
   // Blanks around a JSON value are allowed, so padded lines are still requests.
   auto ligneDe = [](std::size_t octets) { return std::string(octets - 2, ' ') + "{}"; };
   const std::size_t limite = 1024 * 1024; // the line with its line feed
+  const std::string tropLongue =
+      R"(@@VANDRAKE@@ {"ok":false,"erreurs":[{"code":"DEMANDE_INVALIDE","message":)"
+      R"("ligne trop longue : 1048576 octets au plus, fin de ligne comprise"}],"dureeMs":0})";
+  const std::string& invalide = demandeInvalide;
   const struct {
     const char* nom;
     std::string entree;
-    std::size_t reponses;
+    std::vector<std::string> reponses;
   } cas[] = {
-      {"au-dela des 64 Kio", ligneDe(200 * 1024) + "\n{}\n", 2},
-      {"juste a la limite", ligneDe(limite - 1) + "\n{}\n", 2},
-      {"derniere ligne sans fin juste a la limite", "{}\n" + ligneDe(limite - 1), 2},
-      {"un octet de trop", ligneDe(limite) + "\n{}\n", 0},
-      {"derniere ligne sans fin trop longue", "{}\n" + ligneDe(limite), 1},
+      {"au-dela des 64 Kio", ligneDe(200 * 1024) + "\n{}\n", {invalide, invalide}},
+      {"juste a la limite", ligneDe(limite - 1) + "\n{}\n", {invalide, invalide}},
+      {"derniere ligne sans fin juste a la limite",
+       "{}\n" + ligneDe(limite - 1),
+       {invalide, invalide}},
+      {"un octet de trop", ligneDe(limite) + "\n{}\n", {tropLongue, invalide}},
+      {"trois megaoctets puis une ligne", ligneDe(3 * limite) + "\n\n{}\n", {tropLongue, invalide}},
+      {"derniere ligne sans fin trop longue", "{}\n" + ligneDe(limite), {invalide, tropLongue}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     Execution e = servir(c.entree);
     EXPECT_EQ(e.statut, 0);
-    std::vector<std::string> attendues(c.reponses, demandeInvalide);
+    std::vector<std::string> attendues = c.reponses;
     attendues.insert(attendues.begin(), pret);
     EXPECT_EQ(lignes(e.sortie), attendues);
     EXPECT_EQ(e.erreur, "");
+  }
+}
+
+// An answer that cannot be written ends the worker with status 1 and its cause, like the other
+// modes; nothing is printed as a success.
+TEST_F(Travailleur, UneReponseQuiNePeutEtreEcriteFinitEnEchec) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "pas de /dev/full";
+  }
+  arbre.creerSociete({.nom = "A"});
+  const std::string chemin = arbre.demande("A", "r.json", collaborateur);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string entree;
+  } cas[] = {{{"--worker"}, ligne(chemin)}, {{chemin}, ""}, {{}, ""}};
+  for (const auto& c : cas) {
+    Execution e = arbre.lancer(c.arguments, c.entree, "/dev/full");
+    EXPECT_EQ(e.statut, 1);
+    EXPECT_TRUE(contientTexte(e.erreur, "erreur d'écriture de la réponse: ")) << e.erreur;
   }
 }
 

@@ -40,6 +40,18 @@ TEST(Logger, LigneEtape) {
   // A line break in a request value cannot forge another entry.
   EXPECT_EQ(ligneEtape({2024, 3, 31, 9, 5, 7, 42}, "Méthode demandée: a\r\n[RESULTAT] {}"),
             "[09:05:07.042] Méthode demandée: a\\r\\n[RESULTAT] {}\n");
+  // Every control character and line separator is escaped, and so is the backslash, so that an
+  // escaped line feed differs from a backslash followed by n.
+  const std::pair<std::string_view, std::string_view> echappes[] = {
+      {"a\\nb", "a\\\\nb"},        {"a\tb\x01\x7f", "a\\u0009b\\u0001\\u007f"},
+      {"x\xC2\x85y", "x\\u0085y"}, {"x\xE2\x80\xA8y\xE2\x80\xA9z", "x\\u2028y\\u2029z"},
+      {"é\xFFè", "é\xFFè"},
+  };
+  for (const auto& [texte, attendu] : echappes) {
+    EXPECT_EQ(ligneEtape({2024, 3, 31, 9, 5, 7, 42}, texte),
+              fmt::format("[09:05:07.042] {}\n", attendu))
+        << texte;
+  }
 }
 
 TEST(Logger, EtapesPuisResultatSansRetourChariot) {
@@ -71,7 +83,7 @@ TEST(Logger, EtapesPuisResultatSansRetourChariot) {
   EXPECT_EQ(*plateforme::lireFichier(logger->Path()), etape + resultat + serialisation);
 }
 
-TEST(Logger, MemeNomVideLePremierLog) {
+TEST(Logger, MemeNomPrendLeNumeroLibreSuivant) {
   DossierTemporaire t;
   auto premier = Logger::New("commande.json", t.chemin(), finMars);
   ASSERT_TRUE(premier.ok());
@@ -79,7 +91,11 @@ TEST(Logger, MemeNomVideLePremierLog) {
   premier->Close();
   auto second = Logger::New("om/commande.json", t.chemin(), finMars);
   ASSERT_TRUE(second.ok());
-  EXPECT_EQ(second->Path(), premier->Path());
+  auto troisieme = Logger::New("commande.json", t.chemin(), finMars);
+  ASSERT_TRUE(troisieme.ok());
+  EXPECT_EQ(second->Path(), t / "commande_20240331_140509-2.log");
+  EXPECT_EQ(troisieme->Path(), t / "commande_20240331_140509-3.log");
+  EXPECT_EQ(*plateforme::lireFichier(premier->Path()), "[14:05:09.007] premier\n");
   EXPECT_EQ(*plateforme::lireFichier(second->Path()), "");
 }
 

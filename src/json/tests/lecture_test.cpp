@@ -123,6 +123,8 @@ TEST(Lecture, TypesInattendus) {
        R"(json: impossible de lire un texte dans le champ "lignes.montant" de type nombre)"},
       {R"({"textes":{"k":1}})",
        R"(json: impossible de lire un nombre dans le champ "textes.k" de type texte)"},
+      {R"({"textes":{"k":null}})",
+       R"(json: impossible de lire null dans le champ "textes.k" de type texte)"},
       {R"({"prix":"1"})",
        R"(json: impossible de lire un texte dans le champ "prix" de type nombre)"},
       {R"([{"methode":"a"}])", "json: impossible de lire une liste dans une valeur de type objet"},
@@ -132,10 +134,51 @@ TEST(Lecture, TypesInattendus) {
   }
 }
 
+// A number beyond a double is refused in a field that reads it, naming the field, and ignored
+// under an unknown key; one below the smallest double reads as 0.
+TEST(Lecture, NombresHorsDePortee) {
+  Document d;
+  EXPECT_EQ(echecDe(R"({"prix":1e400})"),
+            R"(json: impossible de lire le nombre 1e400 dans le champ "prix" de type nombre)");
+  EXPECT_EQ(echecDe(R"({"prix":-1e400})"),
+            R"(json: impossible de lire le nombre -1e400 dans le champ "prix" de type nombre)");
+  EXPECT_EQ(
+      echecDe(R"({"ligne":1e400})"),
+      R"(json: impossible de lire le nombre 1e400 dans le champ "ligne" de type entier 32 bits)");
+  const std::string grand(400, '9');
+  EXPECT_TRUE(lire(R"({"extra":1e400,"autre":[-2E+999,)" + grand + R"(],"prix":1e-400})", d).ok());
+  EXPECT_EQ(d.prix, 0.0);
+  EXPECT_EQ(lireDocument(R"({"data":{"extra":1e400}})").data.texte(), R"({"extra":1e400})");
+  EXPECT_EQ(lireDocument(R"({"prix":12.5e-1,"lignes":[{"montant":-1e-999}]})").prix, 1.25);
+  Valeur v;
+  ASSERT_TRUE(lire(R"([1e400,-0,"1e400"])", v).ok());
+  EXPECT_EQ(ecrireValeur(v), R"([1e400,-0,"1e400"])");
+}
+
+// An escaped surrogate without its other half reads as U+FFFD; a pair reads as its character.
+TEST(Lecture, SubstitutsIsoles) {
+  const std::pair<std::string_view, std::string_view> cas[] = {
+      {R"(["\ud800"])", "\xEF\xBF\xBD"},
+      {R"(["a\udc00b"])", "a\xEF\xBF\xBD"
+                          "b"},
+      {R"(["\ud800\u0041"])", "\xEF\xBF\xBD"
+                              "A"},
+      {R"(["\ud83d\ude00"])", "\xF0\x9F\x98\x80"},
+      {R"(["\\ud800"])", "\\ud800"},
+  };
+  for (const auto& [texte, attendu] : cas) {
+    Valeur v;
+    ASSERT_TRUE(lire(texte, v).ok()) << texte;
+    EXPECT_EQ(v.elements.at(0).texte, attendu) << texte;
+  }
+}
+
 TEST(Lecture, TextesQuiNeSontPasDuJson) {
   EXPECT_EQ(echecDe("\xEF\xBB\xBF{}"), "json: marque d'ordre des octets en tête du texte");
-  for (std::string_view texte : {"", "{\"methode\":\"a\"", "{\"methode\":\"a\"} x", "{'a':1}",
-                                 "{\"a\":1,}", "/* c */ {}", "{\"prix\":1e400}"}) {
+  using namespace std::string_view_literals;
+  for (std::string_view texte :
+       {""sv, "{\"methode\":\"a\""sv, "{\"methode\":\"a\"} x"sv, "{'a':1}"sv, "{\"a\":1,}"sv,
+        "/* c */ {}"sv, "{}\0x"sv, "{}\0"sv, "{\"a\":\"b\0\"}"sv, "[1e400 2]"sv}) {
     EXPECT_TRUE(echecDe(texte).starts_with("json: syntaxe invalide à l'octet ")) << texte;
   }
   EXPECT_EQ(echecDe(std::string(1001, '[') + std::string(1001, ']')),

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "plateforme/chemins.h"
@@ -23,6 +24,29 @@ TEST(Chemins, DossierEtNomDuTexteSeul) {
     EXPECT_EQ(dossierDe(c.chemin), c.dossier) << c.chemin;
     EXPECT_EQ(nomDe(c.chemin), c.nom) << c.chemin;
   }
+}
+
+// Compared with "/" for every separator, so that the cases hold on both builds.
+TEST(Chemins, NettoyerRetireLesPointsSansConsulterLeDisque) {
+  const std::pair<std::string_view, std::string_view> cas[] = {
+      {"dossiers/Soc/om/./r.json", "dossiers/Soc/om/r.json"},
+      {"dossiers/Soc/om/sub/../r.json", "dossiers/Soc/om/r.json"},
+      {"/a/x/../../b//c/.", "/b/c"},
+      {"/../a", "/a"},
+      {"../a/../../b", "../../b"},
+      {"a/..", "."},
+      {"./r.json", "r.json"},
+      {"", "."},
+      {"/", "/"},
+  };
+  for (const auto& [chemin, attendu] : cas) {
+    std::string propre = nettoyer(chemin);
+    std::replace(propre.begin(), propre.end(), '\\', '/');
+    EXPECT_EQ(propre, attendu) << chemin;
+  }
+  EXPECT_TRUE(estAbsolu("/a"));
+  EXPECT_FALSE(estAbsolu("a/b"));
+  EXPECT_FALSE(estAbsolu(""));
 }
 
 TEST(Chemins, UnNomSeulADesParentsPoint) {

@@ -13,6 +13,8 @@ Resultat<Objet> trouverAdresseLivraisonDansListe(const Objet& fabrique, std::str
 }
 
 model::Reponse CreerAdresseLivraison(const Conn& conn, const model::AdresseLivraisonRequeteDTO& d) {
+  // The matching key is stored as it is searched: without surrounding blanks.
+  const std::string intitule(texte::rogner(d.intitule));
   return ecrireRattache({
       .codeProprietaire = "SAGE_CLIENT",
       .lireProprietaire = [&] { return LireClient(conn, d.client); },
@@ -26,7 +28,7 @@ model::Reponse CreerAdresseLivraison(const Conn& conn, const model::AdresseLivra
       .renseigner =
           [&](Sequence& s, const Objet& adresse) {
             s.etape("SAGE_LI_INTITULE", [&] {
-               return PutProp(adresse, "LI_Intitule", d.intitule);
+               return PutProp(adresse, "LI_Intitule", intitule);
              }).etapeSi(!d.contact.empty(), "SAGE_LI_CONTACT", [&] {
               return PutProp(adresse, "LI_Contact", texte::couperOctets(d.contact, 35));
             });

@@ -13,6 +13,8 @@ Resultat<Objet> trouverRibDansListe(const Objet& fabrique, std::string_view iban
 }
 
 model::Reponse CreerRib(const Conn& conn, const model::RibRequeteDTO& d) {
+  // The matching key is stored as it is searched: without surrounding blanks.
+  const std::string iban(texte::rogner(d.iban));
   return ecrireRattache({
       .codeProprietaire = "SAGE_TIERS",
       .lireProprietaire = [&] { return resoudreTiers(conn, d.client, d.fournisseur); },
@@ -26,7 +28,7 @@ model::Reponse CreerRib(const Conn& conn, const model::RibRequeteDTO& d) {
                                  const std::string& valeur) {
               s.etapeSi(!valeur.empty(), code, [&] { return PutProp(rib, nom, valeur); });
             };
-            s.etape("SAGE_BT_IBAN", [&] { return PutProp(rib, "BT_IBAN", d.iban); });
+            s.etape("SAGE_BT_IBAN", [&] { return PutProp(rib, "BT_IBAN", iban); });
             propriete("SAGE_BT_BIC", "BT_Bic", d.bic);
             propriete("SAGE_BT_BANQUE", "BT_Banque", d.banque);
             propriete("SAGE_BT_GUICHET", "BT_Guichet", d.guichet);

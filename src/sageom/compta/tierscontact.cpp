@@ -32,6 +32,10 @@ Resultat<Objet> trouverContactDansListe(const Objet& fabrique, std::string_view 
 model::Reponse CreerContact(const Conn& conn, const model::ContactRequeteDTO& d) {
   std::string identifiant =
       d.email.empty() ? std::string(texte::rogner(fmt::format("{} {}", d.nom, d.prenom))) : d.email;
+  // The matching keys are stored as they are searched: without surrounding blanks.
+  const std::string nom(texte::rogner(d.nom));
+  const std::string prenom(texte::rogner(d.prenom));
+  const std::string email(texte::rogner(d.email));
   return ecrireRattache({
       .codeProprietaire = "SAGE_TIERS",
       .lireProprietaire = [&] { return resoudreTiers(conn, d.client, d.fournisseur); },
@@ -44,14 +48,14 @@ model::Reponse CreerContact(const Conn& conn, const model::ContactRequeteDTO& d)
           },
       .renseigner =
           [&](Sequence& s, const Objet& contact) {
-            s.etape("SAGE_NOM", [&] { return PutProp(contact, "Nom", d.nom); })
+            s.etape("SAGE_NOM", [&] { return PutProp(contact, "Nom", nom); })
                 .etapeSi(!d.prenom.empty(), "SAGE_PRENOM",
-                         [&] { return PutProp(contact, "Prenom", d.prenom); })
+                         [&] { return PutProp(contact, "Prenom", prenom); })
                 .etapeSi(!d.fonction.empty(), "SAGE_FONCTION", [&] {
                   return PutProp(contact, "Fonction", texte::couperOctets(d.fonction, 35));
                 });
             renseignerSousObjet(s, contact, "SAGE_TELECOM", "Telecom",
-                                {{"SAGE_EMAIL", "Email", d.email},
+                                {{"SAGE_EMAIL", "Email", email},
                                  {"SAGE_TELEPHONE", "Telephone", d.telephone},
                                  {"SAGE_PORTABLE", "Portable", d.portable},
                                  {"SAGE_FAX", "Telecopie", d.fax}});

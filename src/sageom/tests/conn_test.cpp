@@ -210,7 +210,7 @@ TEST_F(Connexion, SondeEnEchec) {
        "Commercial n'est plus ouvert"},
       {{{"espece", "ApplicationCompta"},
         {"membre", "IsOpen"},
-        {"reponse", {{"type", "entier32"}, {"valeur", 1}}}},
+        {"reponse", {{"type", "entier32"}, {"valeur", 0}}}},
        "Compta n'est plus ouvert"},
       {{{"espece", "ApplicationCompta"}, {"membre", "FactoryCompteG"}, {"echec", "x"}},
        "accès FactoryCompteG: lecture FactoryCompteG: " + exception("x")},

@@ -56,16 +56,18 @@ TEST_F(Helpers, LecturesConvertiesSelonLeTypeLu) {
     double flottant;
   };
   const Cas cas[] = {
-      {{{"type", "entier16"}, {"valeur", 7}}, "7", 0, false, 0},
-      {{{"type", "entier8"}, {"valeur", -3}}, "-3", 0, false, 0},
-      {{{"type", "entier32"}, {"valeur", 1}}, "1", 1, false, 1},
+      {{{"type", "entier16"}, {"valeur", 7}}, "7", 7, true, 7},
+      {{{"type", "entier8"}, {"valeur", -3}}, "-3", -3, true, -3},
+      {{{"type", "entier32"}, {"valeur", 1}}, "1", 1, true, 1},
+      {{{"type", "entier32"}, {"valeur", 0}}, "0", 0, false, 0},
       {{{"type", "entier64"}, {"valeur", 9007199254740993}},
        "9007199254740993",
        9007199254740993,
-       false,
+       true,
        9007199254740992.0},
-      {{{"type", "entiermachine"}, {"valeur", -12}}, "-12", -12, false, -12},
-      {{{"type", "nonsigne32"}, {"valeur", 5}}, "5", 0, false, 0},
+      {{{"type", "entiermachine"}, {"valeur", -12}}, "-12", -12, true, -12},
+      {{{"type", "nonsigne32"}, {"valeur", 5}}, "5", 5, true, 5},
+      {{{"type", "nonsigne16"}, {"valeur", 0}}, "0", 0, false, 0},
       {{{"type", "flottant64"}, {"valeur", 3.9}}, "3.9", 3, false, 3.9},
       {{{"type", "flottant64"}, {"valeur", -3.9}}, "-3.9", -3, false, -3.9},
       {{{"type", "flottant64"}, {"valeur", 1.5e6}}, "1.5e+06", 1500000, false, 1.5e6},
@@ -196,10 +198,10 @@ TEST_F(Helpers, ErreursDuTraitement) {
        {{{"espece", "Essai"}, {"membre", "CanProcess"}, {"echec", "Base occupée."}}},
        false,
        {{"SAGE_CANPROCESS", "lecture CanProcess: " + exception("Base occupée.")}}},
-      {"CanProcess non booléen",
+      {"CanProcess entier nul",
        {{{"espece", "Essai"},
          {"membre", "CanProcess"},
-         {"reponse", {{"type", "entier32"}, {"valeur", 1}}}}},
+         {"reponse", {{"type", "entier16"}, {"valeur", 0}}}}},
        false,
        {{"SAGE_CANPROCESS", sansDetail}}},
       {"Item en échec sauté",
@@ -379,9 +381,12 @@ TEST(Conversions, ValeursSansObjet) {
   }
   EXPECT_EQ(VariantToInt64(Valeur::flottant(std::nan(""))), 0);
   EXPECT_EQ(VariantToInt64(Valeur::flottant(1e300)), INT64_MAX);
-  EXPECT_EQ(VariantToInt64(Valeur::entier(9, TypeValeur::Entier8)), 0);
-  EXPECT_EQ(VariantToFloat64(Valeur::nonSigne(9)), 0);
-  EXPECT_EQ(VariantToFloat64(Valeur::entier(9, TypeValeur::Entier16)), 0);
+  EXPECT_EQ(VariantToInt64(Valeur::entier(9, TypeValeur::Entier8)), 9);
+  EXPECT_EQ(VariantToInt64(Valeur::nonSigne(9, TypeValeur::NonSigne16)), 9);
+  EXPECT_EQ(VariantToInt64(Valeur::nonSigne(18446744073709551615u, TypeValeur::NonSigne64)),
+            INT64_MAX);
+  EXPECT_EQ(VariantToFloat64(Valeur::nonSigne(9)), 9);
+  EXPECT_EQ(VariantToFloat64(Valeur::entier(9, TypeValeur::Entier16)), 9);
   EXPECT_EQ(VariantToFloat64(Valeur::flottant(0.5f, TypeValeur::Flottant32)), 0.5);
 }
 

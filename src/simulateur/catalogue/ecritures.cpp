@@ -17,6 +17,7 @@
 #include "simulateur/objet_simule.h"
 #include "simulateur/societe.h"
 #include "simulateur/valeurs.h"
+#include "texte/format.h"
 
 namespace vandrake::simulateur::especes {
 namespace {
@@ -209,7 +210,7 @@ std::vector<ErreurSage> refusDe(const ObjetSimule& process) {
   for (const Json& l : lignes) {
     (l.value("EC_Sens", 0) == 1 ? credit : debit) += l.value("EC_Montant", 0.0);
   }
-  if (std::llround(debit * 100) != std::llround(credit * 100)) {
+  if (texte::centimes(debit) != texte::centimes(credit)) {
     return {{4, fmt::format("La pièce n'est pas équilibrée (débit {:.2f}, crédit {:.2f}).", debit,
                             credit)}};
   }

@@ -79,6 +79,23 @@ TEST(DeuxDecimales, ArrondiSurLaValeurBinaire) {
   }
 }
 
+// Cents as the two decimals read them, never through a product that rounds the other way.
+TEST(Centimes, ArrondiSurLaValeurBinaire) {
+  const std::pair<double, std::int64_t> cas[] = {
+      {100.005, 10000}, // 100.00499…, whose product by 100 rounds to 10000.5
+      {100.01, 10001},
+      {10.01, 1001},
+      {0.1 + 0.2, 30},
+      {-2.675, -267},
+      {0, 0},
+      {1e17, std::numeric_limits<std::int64_t>::max()},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const auto& [valeur, attendu] : cas) {
+    EXPECT_EQ(centimes(valeur), attendu) << valeur;
+  }
+}
+
 TEST(Entier, Decimal) {
   EXPECT_EQ(entier(0), "0");
   EXPECT_EQ(entier(-42), "-42");

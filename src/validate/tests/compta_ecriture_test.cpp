@@ -82,10 +82,9 @@ TEST_F(ControlesCompta, JournalLignesEtEquilibre) {
         {"LIGNES_VIDES", "L'écriture doit contenir au moins une ligne."}}},
       {"un demi-centime d'écart passe", equilibre(100.00, 100.005), {}},
       {"deux centimes d'écart", equilibre(100.00, 100.02), {desequilibre("100.00", "100.02")}},
-      {"un centime sous le seuil en double", equilibre(10.00, 10.01), {}},
-      {"un centime au-dessus du seuil en double",
-       equilibre(100.00, 100.01),
-       {desequilibre("100.00", "100.01")}},
+      {"un centime d'écart sur 10", equilibre(10.00, 10.01), {desequilibre("10.00", "10.01")}},
+      {"un centime d'écart sur 100", equilibre(100.00, 100.01), {desequilibre("100.00", "100.01")}},
+      {"mêmes centimes aux erreurs des doubles près", equilibre(0.1 + 0.2, 0.3), {}},
       {"sens en minuscule: compté nulle part",
        ecriture("VTE", {ligne("411000", "d", 100), ligne("706000", "C", 100)}),
        {{"SENS_INVALIDE", "Ligne 1 : le sens doit être \"D\" ou \"C\" (reçu \"d\")."},
@@ -210,6 +209,7 @@ TEST(Decodage, LesChampsLibresSontDesTextes) {
   EXPECT_EQ(d.lignes[0].analytiques[0].quantite, 2);
   EXPECT_FALSE(json::lire(R"({"lignes":[{"infoLibres":{"Note":5}}]})", d));
   EXPECT_FALSE(json::lire(R"({"lignes":[{"infoLibres":{"Note":{"a":1}}}]})", d));
+  EXPECT_FALSE(json::lire(R"({"lignes":[{"infoLibres":{"Note":null}}]})", d));
 }
 
 } // namespace

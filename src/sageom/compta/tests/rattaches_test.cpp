@@ -24,7 +24,8 @@ TEST_F(Rattaches, UnRibEgalAuCasEtAuxBlancsPresMetAJourLeStocke) {
   EXPECT_EQ(r.message, "RIB mis à jour.");
   Json ribs = enregistrements("banques", "CT_Num", "C001");
   ASSERT_EQ(ribs.size(), 1u);
-  EXPECT_EQ(ribs[0]["BT_IBAN"], iban);
+  // Stored as it is searched, without its surrounding blanks.
+  EXPECT_EQ(ribs[0]["BT_IBAN"], "fr7630006000011234567890189");
   EXPECT_EQ(ribs[0]["BT_Guichet"], "00001");
   EXPECT_EQ(ribs[0]["BT_Bic"], "AGRIFRPP");
 }
@@ -86,7 +87,7 @@ TEST_F(Rattaches, UnContactAvecEmailNeSeReconnaitQueParSonEmail) {
   EXPECT_EQ(c["Nom"], "Durand-Martin");
   EXPECT_EQ(c["Prenom"], "Paul");
   EXPECT_EQ(c["Fonction"], std::string(35, 'f'));
-  EXPECT_EQ(c["CT_EMail"], " PAUL@durand.fr");
+  EXPECT_EQ(c["CT_EMail"], "PAUL@durand.fr");
   EXPECT_EQ(c["CT_Telephone"], "0611111111");
   EXPECT_EQ(c["CT_TelPortable"], "0622222222");
   EXPECT_EQ(c["CT_Telecopie"], "0133333333");
@@ -99,6 +100,7 @@ TEST_F(Rattaches, UnContactSansEmailNiPrenomNeReconnaitQuUnPrenomVide) {
   EXPECT_EQ(r.identifiant, "durand");
   EXPECT_EQ(enregistrements("contacts", "CT_Num", "C001").size(), 2u);
   EXPECT_EQ(enregistrements("contacts", "CT_No", "2")[0]["CT_Telephone"], "0144444444");
+  EXPECT_EQ(enregistrements("contacts", "CT_No", "2")[0]["Nom"], "durand");
   EXPECT_EQ(enregistrements("contacts", "CT_No", "1")[0]["CT_Telephone"], "0611111111");
 
   // The name and first name, joined, for a contact of a supplier.
@@ -110,12 +112,12 @@ TEST_F(Rattaches, UnContactSansEmailNiPrenomNeReconnaitQuUnPrenomVide) {
 
 TEST_F(Rattaches, UneAdresseDeLivraisonAuCasPresPrendLeCasDeLaDemande) {
   model::Reponse r = CreerAdresseLivraison(conn(), {.client = "C001",
-                                                    .intitule = "ENTREPÔT NORD",
+                                                    .intitule = " ENTREPÔT NORD ",
                                                     .contact = std::string(36, 'k'),
                                                     .codePostal = "59000",
                                                     .email = "nord@durand.fr"});
   EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.identifiant, "ENTREPÔT NORD");
+  EXPECT_EQ(r.identifiant, " ENTREPÔT NORD ");
   EXPECT_EQ(r.message, "Adresse de livraison mise à jour.");
   Json adresses = enregistrements("livraisons", "CT_Num", "C001");
   ASSERT_EQ(adresses.size(), 1u);

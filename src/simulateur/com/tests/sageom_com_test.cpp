@@ -36,7 +36,7 @@ protected:
 
 TEST_F(SageomCom, LecturesTypeesParLeServeur) {
   ASSERT_TRUE(essai_.ecrire("Entier16", {}, Valeur::entier(12, automation::TypeValeur::Entier16)));
-  EXPECT_EQ(*GetPropInt(essai_, "Entier16"), 0);
+  EXPECT_EQ(*GetPropInt(essai_, "Entier16"), 12);
   ASSERT_TRUE(PutProp(essai_, "Entier32", std::int32_t{12}));
   EXPECT_EQ(*GetPropInt(essai_, "Entier32"), 12);
   ASSERT_TRUE(PutProp(essai_, "Date", Arg::brut(Valeur::date({2024, 3, 31}))));
