@@ -65,6 +65,8 @@ public:
       std::optional<model::Reponse> reponse = std::forward<Appel>(appel)();
       if (reponse) {
         echec_ = std::move(*reponse);
+        echecDEtape_ = false;
+        mentionner();
       }
     }
     return *this;
@@ -98,8 +100,17 @@ public:
           model::Erreur& erreur = echec_->erreurs.front();
           erreur.message = contexte_ + ": " + erreur.message;
         }
+        mentionner();
       }
     }
+    return *this;
+  }
+
+  // From here on Sage has stored the work: every later failure ends its message with
+  // `mention` (" (écriture enregistrée dans SAGE)"), so that it is not sent again as if nothing
+  // had been written.
+  Sequence& enregistre(std::string mention) {
+    mention_ = std::move(mention);
     return *this;
   }
 
@@ -126,6 +137,13 @@ private:
     echec_ = model::Echec(std::string(code),
                           contexte_.empty() ? std::move(message) : contexte_ + ": " + message);
     echecDEtape_ = true;
+    mentionner();
+  }
+
+  void mentionner() {
+    if (!mention_.empty() && !echec_->erreurs.empty()) {
+      echec_->erreurs.back().message += mention_;
+    }
   }
 
   std::string contexte_;
@@ -133,6 +151,7 @@ private:
   // The failure is one of a step (its text takes the contexts around it), not a response that
   // a sub-sequence answered whole.
   bool echecDEtape_ = false;
+  std::string mention_;
 };
 
 // The success response of a write that names what it wrote: ok, an identifier and a message.

@@ -132,7 +132,9 @@ Reponse lireResultatEcritures(const Conn& conn, const Objet& process,
                               const std::vector<EcritureLigneDTO>& lignes) {
   Objet liste;
   std::int64_t nombre = 0;
+  // Process has written the entries: a failure from here on must not look like nothing was.
   Sequence s;
+  s.enregistre(" (écriture enregistrée dans SAGE)");
   auto lireListe = [&] { return dans(liste, GetPropDispatchStrict(process, "ListEcrituresOut")); };
   auto compter = [&] { return dans(nombre, GetPropInt(liste, "Count")); };
   s.etape("SAGE_LIST_ECRITURES", lireListe).etape("SAGE_LIST_COUNT", compter);
@@ -143,7 +145,11 @@ Reponse lireResultatEcritures(const Conn& conn, const Objet& process,
     s.sousSequence([&] { return relireEcriture(conn, liste, i, ligne, reponse); });
   }
   if (!s) {
-    return std::move(s).reponse();
+    // What was read back goes with the failure, so that the entries are not posted again.
+    Reponse echec = std::move(s).reponse();
+    echec.piece = std::move(reponse.piece);
+    echec.ecritures = std::move(reponse.ecritures);
+    return echec;
   }
   reponse.ok = true;
   return reponse;

@@ -39,6 +39,7 @@ model::Reponse CreerArticle(const Conn& conn, const model::ArticleRequeteDTO& d)
       .etapeSi(d.prixAchat != 0, "SAGE_AR_PRIXACHAT",
                [&] { return PutProp(article, "AR_PrixAchat", d.prixAchat); })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(article, "Write"); })
+      .enregistre(" (article enregistré dans SAGE)")
       // An item's free fields exist only once it is stored.
       .etapeSi(!d.infoLibres.empty(), "SAGE_INFOLIBRE",
                [&] { return SetInfoLibresTextes(article, d.infoLibres); })

@@ -101,5 +101,23 @@ TEST(Sequence, UneSequenceAvecContexteLeDonneASesEchecs) {
   EXPECT_EQ(erreurs(s.reponse()), (Paires{{"SAGE_LIGNE", "ligne 3: WriteDefault(): refusé"}}));
 }
 
+TEST(Sequence, ApresLEnregistrementChaqueEchecLeDit) {
+  const std::string mention = " (écriture enregistrée dans SAGE)";
+  Sequence avant;
+  avant.etape("SAGE_PROCESS", [] { return echoue("refusé"); }).enregistre(mention);
+  EXPECT_EQ(erreurs(avant.reponse()), (Paires{{"SAGE_PROCESS", "refusé"}}));
+
+  Sequence etape;
+  etape.enregistre(mention).dansContexte("ligne 1", [](Sequence& l) {
+    l.etape("SAGE_INFOLIBRE", [] { return echoue("x"); });
+  });
+  EXPECT_EQ(erreurs(etape.reponse()), (Paires{{"SAGE_INFOLIBRE", "ligne 1: x" + mention}}));
+
+  Sequence liste;
+  liste.enregistre(mention).sousSequence(listeDuProcessus);
+  EXPECT_EQ(erreurs(liste.reponse()),
+            (Paires{{"-5", "Montant nul"}, {"12", "Compte inconnu" + mention}}));
+}
+
 } // namespace
 } // namespace vandrake::sageom

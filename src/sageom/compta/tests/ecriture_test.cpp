@@ -15,6 +15,18 @@ using model::EcritureLigneDTO;
 using model::EcritureRequeteDTO;
 using model::EcritureResultat;
 
+// The end of a failure met once Process has written the entries.
+const std::string enregistree = " (écriture enregistrée dans SAGE)";
+
+// The entries of a response: line and number.
+std::vector<std::pair<std::int32_t, std::string>> lues(const model::Reponse& r) {
+  std::vector<std::pair<std::int32_t, std::string>> liste;
+  for (const EcritureResultat& e : r.ecritures) {
+    liste.emplace_back(e.ligne, e.numero);
+  }
+  return liste;
+}
+
 // An invoice on VTE: the customer's debit, the sale's credit split between two plans.
 EcritureRequeteDTO facture() {
   return {.journal = "VTE",
@@ -204,9 +216,10 @@ TEST_F(Ecritures, SansVentilationMalgreLaDemande) {
   EXPECT_EQ(r.erreurs[0].code, "ANALYTIQUE_ABSENTE");
   EXPECT_EQ(r.erreurs[0].message,
             "écriture 42 créée mais sans ventilation analytique malgré la demande "
-            "(compte/journal analytique ? plan et section ?)");
-  EXPECT_TRUE(r.piece.empty());
-  EXPECT_TRUE(r.ecritures.empty());
+            "(compte/journal analytique ? plan et section ?)" +
+                enregistree);
+  EXPECT_EQ(r.piece, "000008");
+  EXPECT_EQ(lues(r), (decltype(lues(r)){{1, "42"}}));
   EXPECT_FALSE(ecriture(42).is_null());
   EXPECT_FALSE(ecriture(43).is_null());
   EXPECT_TRUE(ventilations(42).empty());
@@ -222,8 +235,11 @@ TEST_F(Ecritures, UnChampLibreRefuseSurLaDeuxiemeEcriture) {
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_INFOLIBRE");
   EXPECT_EQ(r.erreurs[0].message, "ligne 2: champ \"Note\": InfoLibre[Note] = bien trop long: " +
-                                      refus("Valeur incompatible avec le champ libre Note."));
-  EXPECT_TRUE(r.ecritures.empty());
+                                      refus("Valeur incompatible avec le champ libre Note.") +
+                                      enregistree);
+  // Both entries were read back before the failure: a retry would post them again.
+  EXPECT_EQ(r.piece, "000008");
+  EXPECT_EQ(lues(r), (decltype(lues(r)){{1, "42"}, {2, "43"}}));
   EXPECT_EQ(ecriture(42)["infoLibres"], (Json{{"Lot", "L1"}, {"Note", "client"}}));
   EXPECT_FALSE(ecriture(43).contains("infoLibres"));
   // The allocations of entry 2 were guaranteed before its free fields.
@@ -322,9 +338,13 @@ TEST_F(Ecritures, ChaqueEtapeEnEchec) {
     ASSERT_EQ(r.erreurs.size(), 1u);
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_TRUE(r.erreurs[0].message.starts_with(c.debut)) << r.erreurs[0].message;
-    EXPECT_TRUE(r.erreurs[0].message.ends_with(": " + refus("refusé"))) << r.erreurs[0].message;
-    EXPECT_TRUE(r.piece.empty());
-    EXPECT_TRUE(r.ecritures.empty());
+    // Once Process has written, the failure says so and carries what was read back.
+    const std::string fin = ": " + refus("refusé") + (c.ecrites ? enregistree : "");
+    EXPECT_TRUE(r.erreurs[0].message.ends_with(fin)) << r.erreurs[0].message;
+    EXPECT_EQ(r.piece.empty(), r.ecritures.empty());
+    if (!c.ecrites) {
+      EXPECT_TRUE(r.ecritures.empty());
+    }
     EXPECT_EQ(table("ecritures").size(), c.ecrites ? 3u : 1u);
     controle_.effacerFautes();
     EXPECT_TRUE(seulesApplications());
@@ -338,7 +358,7 @@ TEST_F(Ecritures, UnNumeroDEcritureIlLisible) {
   model::Reponse r = CreerEcriture(conn(), facture());
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_ANALYTIQUE_EC_NO");
-  EXPECT_EQ(r.erreurs[0].message, "EC_No \"n°43\" non numérique: syntaxe invalide");
+  EXPECT_EQ(r.erreurs[0].message, "EC_No \"n°43\" non numérique: syntaxe invalide" + enregistree);
   EXPECT_EQ(table("ecritures").size(), 3u);
   EXPECT_TRUE(seulesApplications());
 }

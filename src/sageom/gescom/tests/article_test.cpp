@@ -85,7 +85,8 @@ TEST_F(Articles, UnChampLibreRefuseLaisseLArticleEnregistrePuisLaMemeDemandeLeMe
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_INFOLIBRE");
   EXPECT_EQ(r.erreurs[0].message,
-            "champ \"Couleur\": InfoLibre[Couleur] = Noir: " + essai::refus("Champ verrouillé."));
+            "champ \"Couleur\": InfoLibre[Couleur] = Noir: " + essai::refus("Champ verrouillé.") +
+                " (article enregistré dans SAGE)");
   Json a = article("ART03");
   EXPECT_EQ(a["AR_PrixVen"], 30.0);
   EXPECT_FALSE(a.contains("infoLibres"));
@@ -149,6 +150,8 @@ TEST_F(Articles, ChaqueEtapeEchoueeDonneSonCode) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_NE(r.erreurs[0].message.find("(Refusé.)"), std::string::npos) << r.erreurs[0].message;
+    EXPECT_EQ(r.erreurs[0].message.ends_with(" (article enregistré dans SAGE)"), c.enregistre)
+        << r.erreurs[0].message;
     const Json stocke = article(c.reference);
     if (c.reference == "ART01") {
       EXPECT_EQ(stocke["AR_Design"], "Chaise");
