@@ -17,4 +17,10 @@ arreter_wine() { WINEPREFIX="$prefixe" wineserver -k 2>/dev/null || true; }
 trap arreter_wine EXIT
 # The prefix is made (and the test COM server registered) before test discovery runs.
 cmake --build --preset windows --target prefixe-wine
-ctest --preset windows
+# Under Wine a test that fails is retried (up to three times); every retry is listed at the end,
+# with its first failure, so that an intermittent fault of ours cannot pass unseen.
+sortie="$racine/build/windows/essais.log"
+statut=0
+ctest --preset windows 2>&1 | tee "$sortie" || statut=$?
+python3 scripts/relances.py "$sortie"
+exit "$statut"
