@@ -10,6 +10,7 @@
 #include "model/article.h"
 #include "model/collaborateur.h"
 #include "model/ecriture.h"
+#include "model/reglement.h"
 #include "model/tiers.h"
 #include "model/tiers_rattaches.h"
 #include "sageom/compta/affaire.h"
@@ -20,13 +21,16 @@
 #include "sageom/compta/fournisseur.h"
 #include "sageom/compta/tiersbanque.h"
 #include "sageom/compta/tierscontact.h"
+#include "sageom/gescom/acompte.h"
 #include "sageom/gescom/article.h"
+#include "sageom/gescom/reglement.h"
 #include "texte/format.h"
 #include "validate/compta_affaire.h"
 #include "validate/compta_ecriture.h"
 #include "validate/compta_tiers.h"
 #include "validate/controles.h"
 #include "validate/gescom_article.h"
+#include "validate/gescom_reglement.h"
 
 namespace vandrake::app {
 namespace {
@@ -160,6 +164,28 @@ const std::vector<Entree>& table() {
           .controles = validate::AdresseLivraison,
           .ligneEcriture = "Création de l'adresse de livraison dans SAGE",
           .operation = sageom::compta::CreerAdresseLivraison,
+      },
+      Methode<model::AcompteRequeteDTO>{
+          .nom = "gescom.acompte.create",
+          .ligneControles =
+              [](const model::AcompteRequeteDTO& d) {
+                return fmt::format("Contrôles (acompte, document={}, montant={})", d.pieceDocument,
+                                   texte::deuxDecimales(d.montant));
+              },
+          .controles = validate::Acompte,
+          .ligneEcriture = "Création de l'acompte dans SAGE",
+          .operation = sageom::gescom::CreerAcompte,
+      },
+      Methode<model::ReglementRequeteDTO>{
+          .nom = "gescom.reglement.create",
+          .ligneControles =
+              [](const model::ReglementRequeteDTO& d) {
+                return fmt::format("Contrôles (règlement, facture={}, montant={})", d.pieceFacture,
+                                   texte::deuxDecimales(d.montant));
+              },
+          .controles = validate::Reglement,
+          .ligneEcriture = "Création du règlement dans SAGE",
+          .operation = sageom::gescom::CreerReglement,
       },
   };
   return methodes;

@@ -23,5 +23,10 @@ std::vector<Espece> articles();        // Article, Famille, Unite, their factori
 std::vector<Espece> depots();          // Depot, DepotEmplacement, their factories
 std::vector<Espece> documents();       // DocumentVente, DocumentStock, DocumentInterne, factories
 std::vector<Espece> lignesDocument();  // DocumentLigne, FactoryDocumentLigne
+std::vector<Espece> echeances(); // DocumentEcheance, DocumentReglement, ProcessReglerEcheances…
+std::vector<Espece> acomptes();  // DocumentAcompte, FactoryDocumentAcompte
+// A sales document's settlement members: TiersPayeur, Tiers, DO_NetAPayer, DO_MontantRegle and
+// its instalment and down-payment factories.
+void membresReglementVente(Espece& vente);
 
 } // namespace vandrake::simulateur::especes

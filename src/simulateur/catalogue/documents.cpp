@@ -219,6 +219,7 @@ std::vector<Espece> documents() {
   Espece vente = entete("DocumentVente");
   vente.membres.push_back(reference("Client", "Client", "CT_Num"));
   vente.membres.push_back(reference("Fournisseur", "Fournisseur", "CT_Num"));
+  membresReglementVente(vente);
   return {
       std::move(vente),
       entete("DocumentStock"),
