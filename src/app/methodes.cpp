@@ -10,6 +10,7 @@
 #include "model/article.h"
 #include "model/collaborateur.h"
 #include "model/ecriture.h"
+#include "model/fabrication.h"
 #include "model/tiers.h"
 #include "model/tiers_rattaches.h"
 #include "sageom/compta/affaire.h"
@@ -21,18 +22,23 @@
 #include "sageom/compta/tiersbanque.h"
 #include "sageom/compta/tierscontact.h"
 #include "sageom/gescom/article.h"
+#include "sageom/gescom/fabrication.h"
 #include "texte/format.h"
 #include "validate/compta_affaire.h"
 #include "validate/compta_ecriture.h"
 #include "validate/compta_tiers.h"
 #include "validate/controles.h"
 #include "validate/gescom_article.h"
+#include "validate/gescom_fabrication.h"
 
 namespace vandrake::app {
 namespace {
 
 using model::ChampPersonnaliseArticleRequeteDTO;
+using model::BonFabricationRequeteDTO;
 using model::CollaborateurRequeteDTO;
+using model::FabricationEnTeteRequeteDTO;
+using model::FabricationTransformerRequeteDTO;
 
 Erreurs controlesCollaborateur(const sageom::Conn&, const CollaborateurRequeteDTO& d) {
   return validate::Controles()
@@ -160,6 +166,53 @@ const std::vector<Entree>& table() {
           .controles = validate::AdresseLivraison,
           .ligneEcriture = "Création de l'adresse de livraison dans SAGE",
           .operation = sageom::compta::CreerAdresseLivraison,
+      },
+      Methode<FabricationEnTeteRequeteDTO>{
+          .nom = "gescom.preparationFabrication.create",
+          .ligneControles =
+              [](const FabricationEnTeteRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (préparation fabrication, {} ligne(s))",
+                                   d.lignes.size());
+              },
+          .controles = validate::PreparationFabrication,
+          .ligneEcriture = "Création de la préparation de fabrication dans SAGE",
+          .operation = sageom::gescom::CreerPreparationFabrication,
+      },
+      Methode<FabricationEnTeteRequeteDTO>{
+          .nom = "gescom.ordreFabrication.create",
+          .ligneControles =
+              [](const FabricationEnTeteRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (ordre fabrication, {} ligne(s))",
+                                   d.lignes.size());
+              },
+          .controles = validate::OrdreFabrication,
+          .ligneEcriture = "Création de l'ordre de fabrication dans SAGE",
+          .operation = sageom::gescom::CreerOrdreFabrication,
+      },
+      Methode<BonFabricationRequeteDTO>{
+          .nom = "gescom.bonFabrication.create",
+          .ligneControles =
+              [](const BonFabricationRequeteDTO& d) {
+                return fmt::format(
+                    "Contrôles pré-écriture (bon fabrication, article={}, {} composant(s))",
+                    d.articleFabrique, d.composants.size());
+              },
+          .controles = validate::BonFabrication,
+          .ligneEcriture = "Création du bon de fabrication dans SAGE",
+          .operation = sageom::gescom::CreerBonFabrication,
+      },
+      Methode<FabricationTransformerRequeteDTO>{
+          .nom = "gescom.fabrication.transformer",
+          .ligneControles =
+              [](const FabricationTransformerRequeteDTO& d) {
+                return fmt::format("Contrôles (transformation fabrication {} de {})",
+                                   d.transformation, d.pieceSource);
+              },
+          .controles = validate::FabricationTransformer,
+          .ligneEcriture = "Transformation du document de fabrication dans SAGE",
+          .operation = [](const sageom::Conn& conn, const FabricationTransformerRequeteDTO& d) {
+            return sageom::gescom::TransformerFabrication(conn, d);
+          },
       },
   };
   return methodes;

@@ -48,9 +48,21 @@ Statut PutProp(const Objet& objet, std::string_view nom, const Arg& valeur) {
   return {};
 }
 
+Statut PutProp(const Objet& objet, std::string_view nom, const Args& args, const Arg& valeur) {
+  Statut ecrit = objet.ecrire(nom, valeurs(args), valeur.valeur());
+  if (!ecrit) {
+    return ecrit.entourer(fmt::format("{} = {}", nom, valeur.texte()));
+  }
+  return {};
+}
+
 Statut poserEtLiberer(const Objet& cible, std::string_view nom, Objet& objet) {
   const Objet libere = std::move(objet);
   return PutProp(cible, nom, libere);
+}
+
+Resultat<Valeur> GetProp(const Objet& objet, std::string_view nom, const Args& args) {
+  return lire(objet, nom, args);
 }
 
 Resultat<Objet> GetPropDispatch(const Objet& objet, std::string_view nom, const Args& args) {
