@@ -34,8 +34,8 @@
 namespace vandrake::app {
 namespace {
 
-using model::ChampPersonnaliseArticleRequeteDTO;
 using model::BonFabricationRequeteDTO;
+using model::ChampPersonnaliseArticleRequeteDTO;
 using model::CollaborateurRequeteDTO;
 using model::FabricationEnTeteRequeteDTO;
 using model::FabricationTransformerRequeteDTO;
@@ -210,9 +210,10 @@ const std::vector<Entree>& table() {
               },
           .controles = validate::FabricationTransformer,
           .ligneEcriture = "Transformation du document de fabrication dans SAGE",
-          .operation = [](const sageom::Conn& conn, const FabricationTransformerRequeteDTO& d) {
-            return sageom::gescom::TransformerFabrication(conn, d);
-          },
+          .operation =
+              [](const sageom::Conn& conn, const FabricationTransformerRequeteDTO& d) {
+                return sageom::gescom::TransformerFabrication(conn, d);
+              },
       },
   };
   return methodes;

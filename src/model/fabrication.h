@@ -17,8 +17,8 @@ struct FabricationLigneDTO {
 
 // A manufacturing preparation (220) or order (230).
 struct FabricationEnTeteRequeteDTO {
-  std::string depot;     // depot label; empty: DepotStockage left as Sage sets it
-  std::string reference; // written whole to DO_Ref, after the first Write
+  std::string depot;                       // depot label; empty: DepotStockage left as Sage sets it
+  std::string reference;                   // written whole to DO_Ref, after the first Write
   std::vector<FabricationLigneDTO> lignes; // may be empty
 };
 

@@ -47,10 +47,9 @@ std::vector<model::Erreur> BonFabrication(const sageom::Conn& conn,
   if (d.articleFabrique.empty()) {
     c.ajouter("ARTICLE_MANQUANT", "Le code de l'article fabriqué est obligatoire.");
   } else {
-    c.existe(sageom::gescom::ExisteArticle(conn, d.articleFabrique), "SAGE_ARTICLE",
-             "ARTICLE_INCONNU",
-             fmt::format("L'article {} n'existe pas dans SAGE.",
-                         texte::guillemets(d.articleFabrique)));
+    c.existe(
+        sageom::gescom::ExisteArticle(conn, d.articleFabrique), "SAGE_ARTICLE", "ARTICLE_INCONNU",
+        fmt::format("L'article {} n'existe pas dans SAGE.", texte::guillemets(d.articleFabrique)));
   }
   c.si(d.quantite <= 0, "QUANTITE_INVALIDE",
        "La quantité fabriquée doit être strictement positive.")
@@ -63,8 +62,7 @@ std::vector<model::Erreur> BonFabrication(const sageom::Conn& conn,
 }
 
 std::vector<model::Erreur>
-FabricationTransformer(const sageom::Conn& conn,
-                       const model::FabricationTransformerRequeteDTO& d) {
+FabricationTransformer(const sageom::Conn& conn, const model::FabricationTransformerRequeteDTO& d) {
   const auto transformation = sageom::gescom::transformationFabrication(d.transformation);
   Controles c;
   if (d.transformation.empty()) {

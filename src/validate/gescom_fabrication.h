@@ -11,8 +11,9 @@ namespace vandrake::validate {
 
 // The item lines of a manufacturing document, numbered from 1, with the words of document
 // lines.
-std::vector<model::Erreur> validerLignesFabrication(const sageom::Conn& conn,
-                                                    const std::vector<model::FabricationLigneDTO>& lignes);
+std::vector<model::Erreur>
+validerLignesFabrication(const sageom::Conn& conn,
+                         const std::vector<model::FabricationLigneDTO>& lignes);
 
 // A preparation or an order: the depot when one is named, then the lines (none is accepted).
 std::vector<model::Erreur> PreparationFabrication(const sageom::Conn& conn,

@@ -14,8 +14,9 @@ namespace {
 void ecrireEnTete(Sequence& s, const Conn& conn, std::int32_t type, std::string_view depot,
                   std::string_view reference, Objet& entete) {
   Objet fabrique, objetDepot;
-  s.etape("SAGE_FACTORY_DOCUMENT_STOCK",
-          [&] { return dans(fabrique, GetPropDispatchStrict(conn.Cial(), "FactoryDocumentStock")); })
+  s.etape(
+       "SAGE_FACTORY_DOCUMENT_STOCK",
+       [&] { return dans(fabrique, GetPropDispatchStrict(conn.Cial(), "FactoryDocumentStock")); })
       .etape("SAGE_CREATE_TYPE",
              [&] { return dans(entete, CallMethodDispatchStrict(fabrique, "CreateType", {type})); })
       .etapeSi(!depot.empty(), "SAGE_DEPOT",
@@ -76,7 +77,8 @@ model::Reponse CreerPreparationFabrication(const Conn& conn,
   return creerEnTeteFabrication(conn, doTypePreparationFabrication, d);
 }
 
-model::Reponse CreerOrdreFabrication(const Conn& conn, const model::FabricationEnTeteRequeteDTO& d) {
+model::Reponse CreerOrdreFabrication(const Conn& conn,
+                                     const model::FabricationEnTeteRequeteDTO& d) {
   return creerEnTeteFabrication(conn, doTypeOrdreFabrication, d);
 }
 
@@ -86,12 +88,12 @@ model::Reponse CreerBonFabrication(const Conn& conn, const model::BonFabrication
   std::optional<std::string> decline;
   Sequence s;
   ecrireEnTete(s, conn, doTypeBonFabrication, {}, d.reference, entete);
-  s.etape("SAGE_ARTICLE_FABRIQUE",
-          [&] { return dans(produit, LireArticle(conn, d.articleFabrique)); })
-      .etape("SAGE_LIGNE_PRODUIT", [&] {
-        const Objet lu = std::move(produit);
-        return ajouterLigneStock(entete, lu, d.quantite);
-      });
+  s.etape("SAGE_ARTICLE_FABRIQUE", [&] {
+     return dans(produit, LireArticle(conn, d.articleFabrique));
+   }).etape("SAGE_LIGNE_PRODUIT", [&] {
+    const Objet lu = std::move(produit);
+    return ajouterLigneStock(entete, lu, d.quantite);
+  });
   for (std::size_t i = 0; i < d.composants.size(); ++i) {
     const model::BonFabricationComposantDTO& c = d.composants[i];
     s.dansContexte(fmt::format("composant {} ({})", i + 1, c.article), [&](Sequence& ligne) {
@@ -101,8 +103,9 @@ model::Reponse CreerBonFabrication(const Conn& conn, const model::BonFabrication
                  [&] { return ajouterLigneStock(entete, article, -c.quantite); });
     });
   }
-  s.etape("SAGE_DO_PIECE", [&] { return dans(piece, GetPropString(entete, "DO_Piece")); })
-      .etape("SAGE_RECALCUL_CMUP", [&] { return dans(decline, recalculerCMUP(conn, entete)); });
+  s.etape("SAGE_DO_PIECE", [&] {
+     return dans(piece, GetPropString(entete, "DO_Piece"));
+   }).etape("SAGE_RECALCUL_CMUP", [&] { return dans(decline, recalculerCMUP(conn, entete)); });
   if (!s) {
     return std::move(s).reponse();
   }

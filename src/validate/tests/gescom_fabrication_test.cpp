@@ -42,7 +42,8 @@ Controle enTete(model::FabricationEnTeteRequeteDTO d, bool ordre = false) {
 }
 
 TEST_F(ControlesFabrication, PreparationsEtOrdres) {
-  const Json depotIllisible = {{"espece", "ApplicationCial"}, {"membre", "FactoryDepot"}, {"echec", "x"}};
+  const Json depotIllisible = {
+      {"espece", "ApplicationCial"}, {"membre", "FactoryDepot"}, {"echec", "x"}};
   verifier({
       {"sans ligne ni dépôt", enTete({}), {}},
       {"dépôt vide jamais cherché", enTete({.reference = "R"}), {}, {depotIllisible}},
@@ -53,7 +54,8 @@ TEST_F(ControlesFabrication, PreparationsEtOrdres) {
        {{"DEPOT_INCONNU", "Le dépôt \"Entrepôt Est\" n'existe pas dans SAGE."},
         {"QUANTITE_INVALIDE", "Ligne 1 (ART01) : la quantité doit être strictement positive."},
         {"ARTICLE_MANQUANT", "Ligne 2 : le code article est obligatoire."}}},
-      {"article inconnu", enTete({.depot = "Entrepôt Nord", .lignes = {{.article = "X", .quantite = 1}}}),
+      {"article inconnu",
+       enTete({.depot = "Entrepôt Nord", .lignes = {{.article = "X", .quantite = 1}}}),
        {{"ARTICLE_INCONNU", "Ligne 1 : l'article \"X\" n'existe pas dans SAGE."}}},
   });
 }
@@ -69,7 +71,9 @@ TEST_F(ControlesFabrication, Bons) {
         {"QUANTITE_INVALIDE", "La quantité fabriquée doit être strictement positive."},
         {"COMPOSANTS_VIDES", "Au moins un composant est requis."}}},
       {"complet",
-       bon({.articleFabrique = "ART01", .quantite = 1, .composants = {{.article = "ART01", .quantite = 2}}}),
+       bon({.articleFabrique = "ART01",
+            .quantite = 1,
+            .composants = {{.article = "ART01", .quantite = 2}}}),
        {}},
       {"article fabriqué et composants en défaut",
        bon({.articleFabrique = "TABLE",
@@ -81,9 +85,12 @@ TEST_F(ControlesFabrication, Bons) {
         {"COMPOSANT_MANQUANT", "Composant 1 : le code article est obligatoire."},
         {"QUANTITE_INVALIDE", "Composant 2 (VIS) : la quantité doit être strictement positive."},
         {"COMPOSANT_INCONNU", "Composant 2 : \"VIS\" n'existe pas dans SAGE."},
-        {"QUANTITE_INVALIDE", "Composant 3 (ART01) : la quantité doit être strictement positive."}}},
+        {"QUANTITE_INVALIDE",
+         "Composant 3 (ART01) : la quantité doit être strictement positive."}}},
       {"recherches en échec",
-       bon({.articleFabrique = "ART01", .quantite = 1, .composants = {{.article = "ART01", .quantite = 1}}}),
+       bon({.articleFabrique = "ART01",
+            .quantite = 1,
+            .composants = {{.article = "ART01", .quantite = 1}}}),
        {{"SAGE_ARTICLE", "ExistReference(): " + refus("Occupé.")},
         {"SAGE_COMPOSANT", "ExistReference(): " + refus("Occupé.")}},
        {{{"espece", "FactoryArticle"}, {"membre", "ExistReference"}, {"echec", "Occupé."}}}},

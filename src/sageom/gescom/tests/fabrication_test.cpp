@@ -44,9 +44,10 @@ TEST_F(Fabrication, UnePreparationSansLigneEstCreeeVide) {
 
 TEST_F(Fabrication, UnOrdreAvecDepotReferenceEtLignes) {
   model::Reponse r = CreerOrdreFabrication(
-      conn(), {.depot = "Entrepôt Sud",
-               .reference = "CMD-42",
-               .lignes = {{.article = "PLATEAU", .quantite = 3}, {.article = "PIED", .quantite = 12}}});
+      conn(),
+      {.depot = "Entrepôt Sud",
+       .reference = "CMD-42",
+       .lignes = {{.article = "PLATEAU", .quantite = 3}, {.article = "PIED", .quantite = 12}}});
   ASSERT_TRUE(r.ok) << r.erreurs.at(0).message;
   EXPECT_EQ(r.piece, "OF00002");
   const Json d = document("230:OF00002");
@@ -122,7 +123,8 @@ TEST_F(Fabrication, UnCanProcessIllisibleNEstPasUnEchec) {
 }
 
 TEST_F(Fabrication, UnEchecSurLeSecondComposantLaisseLeProduitEtLePremier) {
-  faute({{"espece", "DocumentLigne"}, {"membre", "WriteDefault"}, {"apres", 2}, {"echec", "Plein."}});
+  faute(
+      {{"espece", "DocumentLigne"}, {"membre", "WriteDefault"}, {"apres", 2}, {"echec", "Plein."}});
   model::Reponse r = CreerBonFabrication(conn(), bonDeDix);
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_LIGNE_COMPOSANT");
@@ -136,8 +138,8 @@ struct Cas {
   const char* espece;
   const char* membre;
   int apres;
-  std::size_t documents; // documents stored despite the failure
-  std::size_t lignes;    // lines stored despite the failure
+  std::size_t documents;  // documents stored despite the failure
+  std::size_t lignes;     // lines stored despite the failure
   const char* debut = ""; // the message's start, when the step gives it a context
 };
 
@@ -193,8 +195,7 @@ TEST_F(Fabrication, ChaqueEtapeDUnBonEchoueeDonneSonCode) {
       {"SAGE_ARTICLE_FABRIQUE", "FactoryArticle", "ReadReference", 0, 1, 0, "ReadReference(): "},
       {"SAGE_LIGNE_PRODUIT", "DocumentLigne", "WriteDefault", 0, 1, 0, "WriteDefault(): "},
       {"SAGE_COMPOSANT", "FactoryArticle", "ReadReference", 1, 1, 1, "composant 1 (PLATEAU): "},
-      {"SAGE_LIGNE_COMPOSANT", "DocumentLigne", "WriteDefault", 1, 1, 1,
-       "composant 1 (PLATEAU): "},
+      {"SAGE_LIGNE_COMPOSANT", "DocumentLigne", "WriteDefault", 1, 1, 1, "composant 1 (PLATEAU): "},
       {"SAGE_DO_PIECE", "DocumentStock", "DO_Piece", 0, 1, 3},
       {"SAGE_RECALCUL_CMUP", "ApplicationCial", "CreateProcess_RecalculPrixCompose", 0, 1, 3},
       {"SAGE_RECALCUL_CMUP", "ProcessRecalculPrixCompose", "@creation", 0, 1, 3},

@@ -16,10 +16,10 @@ const Json lignesDeLOrdre = Json::parse(R"([["ART01", 1.0], ["PLATEAU", 2.0], ["
 class TransformationFabrication : public essai::AvecSocieteFabrication {};
 
 TEST_F(TransformationFabrication, UnOrdreDevientUnBonAvecSesLignesInversees) {
-  model::Reponse r = TransformerFabrication(
-      conn(), {.transformation = "ofVersBf",
-               .pieceSource = "OF00001",
-               .lignes = {{.article = "INCONNU", .quantite = -1}}});
+  model::Reponse r =
+      TransformerFabrication(conn(), {.transformation = "ofVersBf",
+                                      .pieceSource = "OF00001",
+                                      .lignes = {{.article = "INCONNU", .quantite = -1}}});
   ASSERT_TRUE(r.ok) << r.erreurs.at(0).message;
   EXPECT_EQ(r.identifiant, "BF00001");
   EXPECT_TRUE(r.piece.empty());
@@ -36,10 +36,10 @@ TEST_F(TransformationFabrication, UnOrdreDevientUnBonAvecSesLignesInversees) {
 TEST_F(TransformationFabrication, UnePreparationDevientUnBonAvecLesLignesDeLaDemande) {
   // Five calls of InfoLibre.Item: three reads, two writes; position 2 is empty, never written.
   faute({{"espece", "InfoLibre"}, {"membre", "Item"}, {"apres", 5}, {"echec", "Sixième appel."}});
-  model::Reponse r = TransformerFabrication(
-      conn(), {.transformation = "pfVersBf",
-               .pieceSource = "PF00001",
-               .lignes = {{.article = "PIED", .quantite = 8}}});
+  model::Reponse r =
+      TransformerFabrication(conn(), {.transformation = "pfVersBf",
+                                      .pieceSource = "PF00001",
+                                      .lignes = {{.article = "PIED", .quantite = 8}}});
   ASSERT_TRUE(r.ok) << r.erreurs.at(0).message;
   EXPECT_EQ(r.identifiant, "BF00001");
   EXPECT_EQ(lignes("240:BF00001"), Json::parse(R"([["PIED", 8.0]])"));
@@ -54,9 +54,10 @@ TEST_F(TransformationFabrication, UnePreparationDevientUnBonAvecLesLignesDeLaDem
 
 TEST_F(TransformationFabrication, UnePreparationDevientUnOrdre) {
   model::Reponse r = TransformerFabrication(
-      conn(), {.transformation = "pfVersOf",
-               .pieceSource = "PF00001",
-               .lignes = {{.article = "PLATEAU", .quantite = 1}, {.article = "PIED", .quantite = 4}}});
+      conn(),
+      {.transformation = "pfVersOf",
+       .pieceSource = "PF00001",
+       .lignes = {{.article = "PLATEAU", .quantite = 1}, {.article = "PIED", .quantite = 4}}});
   ASSERT_TRUE(r.ok) << r.erreurs.at(0).message;
   EXPECT_EQ(r.identifiant, "OF00002");
   EXPECT_EQ(lignes("230:OF00002"), Json::parse(R"([["PLATEAU", 1.0], ["PIED", 4.0]])"));
@@ -69,8 +70,8 @@ TEST_F(TransformationFabrication, SeulsLesBonsRecalculentLeCout) {
     const char* transformation;
     const char* source;
     bool recalcul;
-  } cas[] = {{"pfVersOf", "PF00001", false}, {"pfVersBf", "PF00001", true},
-             {"ofVersBf", "OF00001", true}};
+  } cas[] = {
+      {"pfVersOf", "PF00001", false}, {"pfVersBf", "PF00001", true}, {"ofVersBf", "OF00001", true}};
   for (const auto& c : cas) {
     SCOPED_TRACE(c.transformation);
     rouvrir();
@@ -78,9 +79,10 @@ TEST_F(TransformationFabrication, SeulsLesBonsRecalculentLeCout) {
     faute({{"espece", "ApplicationCial"},
            {"membre", "CreateProcess_RecalculPrixCompose"},
            {"echec", "Refusé."}});
-    model::Reponse r = TransformerFabrication(conn(), {.transformation = c.transformation,
-                                                      .pieceSource = c.source,
-                                                      .lignes = {{.article = "ART01", .quantite = 1}}});
+    model::Reponse r =
+        TransformerFabrication(conn(), {.transformation = c.transformation,
+                                        .pieceSource = c.source,
+                                        .lignes = {{.article = "ART01", .quantite = 1}}});
     if (c.recalcul) {
       ASSERT_EQ(r.erreurs.size(), 1u);
       EXPECT_EQ(r.erreurs[0].code, "SAGE_RECALCUL_CMUP");
@@ -95,10 +97,10 @@ TEST_F(TransformationFabrication, LesChampsSimplesIllisiblesSontIgnores) {
   for (const char* membre : {"DO_Ref", "DO_DateFabrication"}) {
     faute({{"espece", "DocumentStock"}, {"membre", membre}, {"echec", "Refusé."}});
   }
-  model::Reponse r = TransformerFabrication(
-      conn(), {.transformation = "pfVersOf",
-               .pieceSource = "PF00001",
-               .lignes = {{.article = "ART01", .quantite = 1}}});
+  model::Reponse r =
+      TransformerFabrication(conn(), {.transformation = "pfVersOf",
+                                      .pieceSource = "PF00001",
+                                      .lignes = {{.article = "ART01", .quantite = 1}}});
   ASSERT_TRUE(r.ok) << r.erreurs.at(0).message;
   EXPECT_EQ(document("230:OF00002")["DO_Ref"], "");
   EXPECT_TRUE(seulesApplications());

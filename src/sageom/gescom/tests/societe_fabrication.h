@@ -10,11 +10,11 @@ namespace vandrake::sageom::gescom::essai {
 inline Json societeFabrication() {
   Json societe = societeCommerciale();
   Json& gescom = societe["gescom"];
-  for (const char* article : {
-           R"({"AR_Ref": "TABLE", "AR_Design": "Table", "FA_CodeFamille": "FAM01"})",
-           R"({"AR_Ref": "PLATEAU", "AR_Design": "Plateau", "FA_CodeFamille": "FAM00",
+  for (const char* article :
+       {R"({"AR_Ref": "TABLE", "AR_Design": "Table", "FA_CodeFamille": "FAM01"})",
+        R"({"AR_Ref": "PLATEAU", "AR_Design": "Plateau", "FA_CodeFamille": "FAM00",
                "AR_PrixAchat": 30.0})",
-           R"({"AR_Ref": "PIED", "AR_Design": "Pied", "FA_CodeFamille": "FAM00",
+        R"({"AR_Ref": "PIED", "AR_Design": "Pied", "FA_CodeFamille": "FAM00",
                "AR_PrixAchat": 5.0})"}) {
     gescom["articles"].push_back(Json::parse(article));
   }
