@@ -41,11 +41,7 @@ Resultat<T> lireConverti(const Objet& objet, std::string_view nom, const Args& a
 } // namespace
 
 Statut PutProp(const Objet& objet, std::string_view nom, const Arg& valeur) {
-  Statut ecrit = objet.ecrire(nom, {}, valeur.valeur());
-  if (!ecrit) {
-    return ecrit.entourer(fmt::format("{} = {}", nom, valeur.texte()));
-  }
-  return {};
+  return PutProp(objet, nom, {}, valeur);
 }
 
 Statut PutProp(const Objet& objet, std::string_view nom, const Args& args, const Arg& valeur) {
