@@ -10,6 +10,7 @@
 #include "model/article.h"
 #include "model/collaborateur.h"
 #include "model/ecriture.h"
+#include "model/fabrication.h"
 #include "model/reglement.h"
 #include "model/tiers.h"
 #include "model/tiers_rattaches.h"
@@ -23,6 +24,7 @@
 #include "sageom/compta/tierscontact.h"
 #include "sageom/gescom/acompte.h"
 #include "sageom/gescom/article.h"
+#include "sageom/gescom/fabrication.h"
 #include "sageom/gescom/reglement.h"
 #include "texte/format.h"
 #include "validate/compta_affaire.h"
@@ -30,13 +32,17 @@
 #include "validate/compta_tiers.h"
 #include "validate/controles.h"
 #include "validate/gescom_article.h"
+#include "validate/gescom_fabrication.h"
 #include "validate/gescom_reglement.h"
 
 namespace vandrake::app {
 namespace {
 
+using model::BonFabricationRequeteDTO;
 using model::ChampPersonnaliseArticleRequeteDTO;
 using model::CollaborateurRequeteDTO;
+using model::FabricationEnTeteRequeteDTO;
+using model::FabricationTransformerRequeteDTO;
 
 Erreurs controlesCollaborateur(const sageom::Conn&, const CollaborateurRequeteDTO& d) {
   return validate::Controles()
@@ -186,6 +192,54 @@ const std::vector<Entree>& table() {
           .controles = validate::Reglement,
           .ligneEcriture = "Création du règlement dans SAGE",
           .operation = sageom::gescom::CreerReglement,
+      },
+      Methode<FabricationEnTeteRequeteDTO>{
+          .nom = "gescom.preparationFabrication.create",
+          .ligneControles =
+              [](const FabricationEnTeteRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (préparation fabrication, {} ligne(s))",
+                                   d.lignes.size());
+              },
+          .controles = validate::PreparationFabrication,
+          .ligneEcriture = "Création de la préparation de fabrication dans SAGE",
+          .operation = sageom::gescom::CreerPreparationFabrication,
+      },
+      Methode<FabricationEnTeteRequeteDTO>{
+          .nom = "gescom.ordreFabrication.create",
+          .ligneControles =
+              [](const FabricationEnTeteRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (ordre fabrication, {} ligne(s))",
+                                   d.lignes.size());
+              },
+          .controles = validate::OrdreFabrication,
+          .ligneEcriture = "Création de l'ordre de fabrication dans SAGE",
+          .operation = sageom::gescom::CreerOrdreFabrication,
+      },
+      Methode<BonFabricationRequeteDTO>{
+          .nom = "gescom.bonFabrication.create",
+          .ligneControles =
+              [](const BonFabricationRequeteDTO& d) {
+                return fmt::format(
+                    "Contrôles pré-écriture (bon fabrication, article={}, {} composant(s))",
+                    d.articleFabrique, d.composants.size());
+              },
+          .controles = validate::BonFabrication,
+          .ligneEcriture = "Création du bon de fabrication dans SAGE",
+          .operation = sageom::gescom::CreerBonFabrication,
+      },
+      Methode<FabricationTransformerRequeteDTO>{
+          .nom = "gescom.fabrication.transformer",
+          .ligneControles =
+              [](const FabricationTransformerRequeteDTO& d) {
+                return fmt::format("Contrôles (transformation fabrication {} de {})",
+                                   d.transformation, d.pieceSource);
+              },
+          .controles = validate::FabricationTransformer,
+          .ligneEcriture = "Transformation du document de fabrication dans SAGE",
+          .operation =
+              [](const sageom::Conn& conn, const FabricationTransformerRequeteDTO& d) {
+                return sageom::gescom::TransformerFabrication(conn, d);
+              },
       },
   };
   return methodes;

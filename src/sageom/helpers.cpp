@@ -41,7 +41,11 @@ Resultat<T> lireConverti(const Objet& objet, std::string_view nom, const Args& a
 } // namespace
 
 Statut PutProp(const Objet& objet, std::string_view nom, const Arg& valeur) {
-  Statut ecrit = objet.ecrire(nom, {}, valeur.valeur());
+  return PutProp(objet, nom, {}, valeur);
+}
+
+Statut PutProp(const Objet& objet, std::string_view nom, const Args& args, const Arg& valeur) {
+  Statut ecrit = objet.ecrire(nom, valeurs(args), valeur.valeur());
   if (!ecrit) {
     return ecrit.entourer(fmt::format("{} = {}", nom, valeur.texte()));
   }
@@ -51,6 +55,10 @@ Statut PutProp(const Objet& objet, std::string_view nom, const Arg& valeur) {
 Statut poserEtLiberer(const Objet& cible, std::string_view nom, Objet& objet) {
   const Objet libere = std::move(objet);
   return PutProp(cible, nom, libere);
+}
+
+Resultat<Valeur> GetProp(const Objet& objet, std::string_view nom, const Args& args) {
+  return lire(objet, nom, args);
 }
 
 Resultat<Objet> GetPropDispatch(const Objet& objet, std::string_view nom, const Args& args) {

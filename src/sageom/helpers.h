@@ -55,9 +55,13 @@ private:
 using Args = std::vector<Arg>;
 
 Statut PutProp(const Objet& objet, std::string_view nom, const Arg& valeur);
+// A property write with arguments (Item(i) of a collection); failure "%s = %v: %w" as well.
+Statut PutProp(const Objet& objet, std::string_view nom, const Args& args, const Arg& valeur);
 // Sets the object as the property, then releases it, whether the write went through or not.
 Statut poserEtLiberer(const Objet& cible, std::string_view nom, Objet& objet);
 
+// The value read as it is, for a caller that hands it on (valeurSimple) or converts it itself.
+Resultat<Valeur> GetProp(const Objet& objet, std::string_view nom, const Args& args = {});
 // An object, or none (an empty Objet) when the value read is not an object.
 Resultat<Objet> GetPropDispatch(const Objet& objet, std::string_view nom, const Args& args = {});
 Resultat<Objet> GetFactory(const Objet& application, std::string_view fabrique);

@@ -15,7 +15,7 @@ constexpr Declaration declarations[] = {
     especes::controle,   especes::tiers,        especes::tiersRattaches,  especes::journaux,
     especes::analytique, especes::reglements,   especes::ecritures,       especes::collaborateurs,
     especes::articles,   especes::depots,       especes::documents,       especes::lignesDocument,
-    especes::echeances,  especes::acomptes,
+    especes::echeances,  especes::acomptes,     especes::fabrication,
 };
 
 Espece& parNom(std::vector<Espece>& especes, std::string_view nom) {

@@ -28,5 +28,6 @@ std::vector<Espece> acomptes();  // DocumentAcompte, FactoryDocumentAcompte
 // A sales document's settlement members: TiersPayeur, Tiers, DO_NetAPayer, DO_MontantRegle and
 // its instalment and down-payment factories.
 void membresReglementVente(Espece& vente);
+std::vector<Espece> fabrication();     // ProcessRecalculPrixCompose
 
 } // namespace vandrake::simulateur::especes
