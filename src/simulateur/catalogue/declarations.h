@@ -23,5 +23,7 @@ std::vector<Espece> articles();        // Article, Famille, Unite, their factori
 std::vector<Espece> depots();          // Depot, DepotEmplacement, their factories
 std::vector<Espece> documents();       // DocumentVente, DocumentStock, DocumentInterne, factories
 std::vector<Espece> lignesDocument();  // DocumentLigne, FactoryDocumentLigne
+std::vector<Espece> traitements();     // ProcessDocument (CreateProcess_Document)
+std::vector<Espece> transformations(); // Transformation, its Vente side and processes
 
 } // namespace vandrake::simulateur::especes

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "simulateur/catalogue/declarations.h"
+#include "simulateur/catalogue/documents_traitements.h"
 #include "simulateur/comportements.h"
 #include "simulateur/objet_simule.h"
 #include "simulateur/rattachements.h"
@@ -219,10 +220,13 @@ std::vector<Espece> documents() {
   Espece vente = entete("DocumentVente");
   vente.membres.push_back(reference("Client", "Client", "CT_Num"));
   vente.membres.push_back(reference("Fournisseur", "Fournisseur", "CT_Num"));
+  ajouterTiersParDefaut(vente.membres);
+  Espece interne = entete("DocumentInterne");
+  ajouterTiersParDefaut(interne.membres);
   return {
       std::move(vente),
       entete("DocumentStock"),
-      entete("DocumentInterne"),
+      std::move(interne),
       fabriqueDocuments("DocumentVente"),
       fabriqueDocuments("DocumentStock"),
       fabriqueDocuments("DocumentInterne"),
