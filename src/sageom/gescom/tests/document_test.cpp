@@ -217,8 +217,7 @@ TEST_F(Documents, ChaqueEtapeEchoueeDonneSonCode) {
     EXPECT_EQ(r.erreurs[0].message.starts_with("ligne 1 (ART01): "), c.ligne)
         << r.erreurs[0].message;
     EXPECT_TRUE(r.piece.empty());
-    EXPECT_EQ(!document(c.type, c.type == 120 ? "P120-00001" : "BC00003").is_null(),
-              c.enregistre);
+    EXPECT_EQ(!document(c.type, c.type == 120 ? "P120-00001" : "BC00003").is_null(), c.enregistre);
     EXPECT_TRUE(seulesApplications());
   }
 }
