@@ -9,6 +9,8 @@
 #include "model/affaire.h"
 #include "model/article.h"
 #include "model/collaborateur.h"
+#include "model/document.h"
+#include "model/documentinterne.h"
 #include "model/ecriture.h"
 #include "model/fabrication.h"
 #include "model/reglement.h"
@@ -24,14 +26,19 @@
 #include "sageom/compta/tierscontact.h"
 #include "sageom/gescom/acompte.h"
 #include "sageom/gescom/article.h"
+#include "sageom/gescom/document.h"
+#include "sageom/gescom/documentinterne.h"
 #include "sageom/gescom/fabrication.h"
 #include "sageom/gescom/reglement.h"
+#include "sageom/gescom/transform.h"
 #include "texte/format.h"
 #include "validate/compta_affaire.h"
 #include "validate/compta_ecriture.h"
 #include "validate/compta_tiers.h"
 #include "validate/controles.h"
 #include "validate/gescom_article.h"
+#include "validate/gescom_document.h"
+#include "validate/gescom_documentinterne.h"
 #include "validate/gescom_fabrication.h"
 #include "validate/gescom_reglement.h"
 
@@ -240,6 +247,43 @@ const std::vector<Entree>& table() {
               [](const sageom::Conn& conn, const FabricationTransformerRequeteDTO& d) {
                 return sageom::gescom::TransformerFabrication(conn, d);
               },
+      },
+      Methode<model::DocumentRequeteDTO>{
+          .nom = "gescom.document.create",
+          .ligneControles =
+              [](const model::DocumentRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (document, type={}, {} ligne(s))",
+                                   d.typeDocument, d.lignes.size());
+              },
+          .controles = validate::Document,
+          .ligneEcriture = "Création du document dans SAGE",
+          .operation = sageom::gescom::CreerDocument,
+      },
+      Methode<model::DocumentTransformRequeteDTO>{
+          .nom = "gescom.document.transform",
+          .ligneControles =
+              [](const model::DocumentTransformRequeteDTO& d) {
+                return fmt::format("Contrôles (transformation {} de {} type={})", d.transformation,
+                                   d.pieceSource, d.typeDocumentSource);
+              },
+          .controles =
+              [](const sageom::Conn&, const model::DocumentTransformRequeteDTO& d) {
+                return validate::DocumentTransform(d);
+              },
+          .ligneEcriture = "Transformation du document dans SAGE",
+          .operation = sageom::gescom::TransformerDocument,
+      },
+      Methode<model::DocumentInterneRequeteDTO>{
+          .nom = "gescom.documentInterne.create",
+          .ligneControles =
+              [](const model::DocumentInterneRequeteDTO& d) {
+                return fmt::format(
+                    "Contrôles pré-écriture (document interne, type={}, client={}, {} ligne(s))",
+                    d.type, d.client, d.lignes.size());
+              },
+          .controles = validate::DocumentInterne,
+          .ligneEcriture = "Création du document interne dans SAGE",
+          .operation = sageom::gescom::DocumentInterne,
       },
   };
   return methodes;

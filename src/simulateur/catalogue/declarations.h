@@ -29,5 +29,7 @@ std::vector<Espece> acomptes();  // DocumentAcompte, FactoryDocumentAcompte
 // its instalment and down-payment factories.
 void membresReglementVente(Espece& vente);
 std::vector<Espece> fabrication();     // ProcessRecalculPrixCompose
+std::vector<Espece> traitements();     // ProcessDocument (CreateProcess_Document)
+std::vector<Espece> transformations(); // Transformation, its Vente side and processes
 
 } // namespace vandrake::simulateur::especes

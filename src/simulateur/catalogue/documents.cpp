@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "simulateur/catalogue/declarations.h"
+#include "simulateur/catalogue/documents_traitements.h"
 #include "simulateur/comportements.h"
 #include "simulateur/objet_simule.h"
 #include "simulateur/rattachements.h"
@@ -220,10 +221,13 @@ std::vector<Espece> documents() {
   vente.membres.push_back(reference("Client", "Client", "CT_Num"));
   vente.membres.push_back(reference("Fournisseur", "Fournisseur", "CT_Num"));
   membresReglementVente(vente);
+  ajouterTiersParDefaut(vente.membres);
+  Espece interne = entete("DocumentInterne");
+  ajouterTiersParDefaut(interne.membres);
   return {
       std::move(vente),
       entete("DocumentStock"),
-      entete("DocumentInterne"),
+      std::move(interne),
       fabriqueDocuments("DocumentVente"),
       fabriqueDocuments("DocumentStock"),
       fabriqueDocuments("DocumentInterne"),

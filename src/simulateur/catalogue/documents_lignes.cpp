@@ -5,6 +5,7 @@
 // the other types.
 #include "simulateur/catalogue/declarations.h"
 #include "simulateur/catalogue/documents.h"
+#include "simulateur/catalogue/documents_traitements.h"
 #include "simulateur/comportements.h"
 #include "simulateur/objet_simule.h"
 #include "simulateur/rattachements.h"
@@ -160,6 +161,7 @@ std::vector<Membre> membresLigne() {
   }
   membres.push_back(reference("Article", "Article", "AR_Ref"));
   membres.push_back(methode("SetDefaultArticle", articleParDefaut));
+  ajouterLibresEnTraitement(membres);
   return membres;
 }
 
