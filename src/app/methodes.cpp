@@ -10,6 +10,7 @@
 #include "model/article.h"
 #include "model/collaborateur.h"
 #include "model/ecriture.h"
+#include "model/stock.h"
 #include "model/tiers.h"
 #include "model/tiers_rattaches.h"
 #include "sageom/compta/affaire.h"
@@ -21,12 +22,16 @@
 #include "sageom/compta/tiersbanque.h"
 #include "sageom/compta/tierscontact.h"
 #include "sageom/gescom/article.h"
+#include "sageom/gescom/emplacement.h"
+#include "sageom/gescom/stock.h"
+#include "sageom/gescom/transfert.h"
 #include "texte/format.h"
 #include "validate/compta_affaire.h"
 #include "validate/compta_ecriture.h"
 #include "validate/compta_tiers.h"
 #include "validate/controles.h"
 #include "validate/gescom_article.h"
+#include "validate/gescom_stock.h"
 
 namespace vandrake::app {
 namespace {
@@ -48,6 +53,19 @@ Erreurs controlesChampPersonnalise(const sageom::Conn&,
       .si(d.nom.empty(), "NOM_MANQUANT", "Le nom du champ personnalisé est obligatoire.")
       .si(d.taille <= 0, "TAILLE_INVALIDE", "La taille doit être strictement positive.")
       .erreurs();
+}
+
+// Locations on a transfer line depend on an option of the Sage installation.
+std::string noteEmplacements(const model::TransfertDepotRequeteDTO& d) {
+  for (const model::TransfertDepotLigneDTO& l : d.lignes) {
+    if (!l.emplacementOrigine.empty() || !l.emplacementDestination.empty()) {
+      return "Note: emplacementOrigine/emplacementDestination renseignés — nécessite l'option "
+             "« gestion des emplacements » activée dans la licence Sage de ce poste (non "
+             "modifiable depuis l'interface Sage elle-même) ; un échec SAGE_PROCESS_LIGNE ici "
+             "vient généralement de là plutôt que d'un problème d'état de stock.";
+    }
+  }
+  return {};
 }
 
 // Every method, in the order of docs/METHODES.md. Adding a method is adding a row.
@@ -160,6 +178,41 @@ const std::vector<Entree>& table() {
           .controles = validate::AdresseLivraison,
           .ligneEcriture = "Création de l'adresse de livraison dans SAGE",
           .operation = sageom::compta::CreerAdresseLivraison,
+      },
+      Methode<model::MouvementStockRequeteDTO>{
+          .nom = "gescom.mouvementStock.create",
+          .ligneControles =
+              [](const model::MouvementStockRequeteDTO& d) {
+                return fmt::format(
+                    "Contrôles pré-écriture (mouvement stock, sens={}, dépôt={}, article={})",
+                    d.sens, d.depot, d.article);
+              },
+          .controles = validate::MouvementStock,
+          .ligneEcriture = "Écriture du mouvement de stock dans SAGE",
+          .operation = sageom::gescom::MouvementStock,
+      },
+      Methode<model::EmplacementDepotRequeteDTO>{
+          .nom = "gescom.emplacementDepot.create",
+          .ligneControles =
+              [](const model::EmplacementDepotRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (emplacement dépôt, dépôt={}, code={})",
+                                   d.depot, d.code);
+              },
+          .controles = validate::EmplacementDepot,
+          .ligneEcriture = "Création de l'emplacement dans SAGE",
+          .operation = sageom::gescom::CreerEmplacementDepot,
+      },
+      Methode<model::TransfertDepotRequeteDTO>{
+          .nom = "gescom.transfertDepot.create",
+          .ligneControles =
+              [](const model::TransfertDepotRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (transfert dépôt, {} → {}, {} ligne(s))",
+                                   d.depotOrigine, d.depotDestination, d.lignes.size());
+              },
+          .controles = validate::TransfertDepot,
+          .ligneEcriture = "Transfert de dépôt dans SAGE",
+          .operation = sageom::gescom::TransfertDepot,
+          .note = noteEmplacements,
       },
   };
   return methodes;

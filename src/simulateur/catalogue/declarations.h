@@ -23,5 +23,6 @@ std::vector<Espece> articles();        // Article, Famille, Unite, their factori
 std::vector<Espece> depots();          // Depot, DepotEmplacement, their factories
 std::vector<Espece> documents();       // DocumentVente, DocumentStock, DocumentInterne, factories
 std::vector<Espece> lignesDocument();  // DocumentLigne, FactoryDocumentLigne
+std::vector<Espece> transferts();      // ProcessTransfert, ProcessDocTransferer
 
 } // namespace vandrake::simulateur::especes

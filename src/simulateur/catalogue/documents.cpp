@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "simulateur/catalogue/declarations.h"
+#include "simulateur/catalogue/transferts.h"
 #include "simulateur/comportements.h"
 #include "simulateur/objet_simule.h"
 #include "simulateur/rattachements.h"
@@ -219,9 +220,11 @@ std::vector<Espece> documents() {
   Espece vente = entete("DocumentVente");
   vente.membres.push_back(reference("Client", "Client", "CT_Num"));
   vente.membres.push_back(reference("Fournisseur", "Fournisseur", "CT_Num"));
+  Espece stock = entete("DocumentStock");
+  completerEnteteTransfert(stock);
   return {
       std::move(vente),
-      entete("DocumentStock"),
+      std::move(stock),
       entete("DocumentInterne"),
       fabriqueDocuments("DocumentVente"),
       fabriqueDocuments("DocumentStock"),
