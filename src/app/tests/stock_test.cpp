@@ -106,8 +106,12 @@ TEST_F(Stocks, UneDemandeDeChaqueMethode) {
   json stocks = gescom()["stocks"];
   std::map<std::string, double> parLieu;
   for (const json& s : stocks) {
-    parLieu[s["DE_No"].dump() + (s.contains("DP_No") ? "/" + s["DP_No"].dump() : "")] =
-        s["AS_QteSto"];
+    std::string lieu = s["DE_No"].dump();
+    if (s.contains("DP_No")) {
+      lieu += "/";
+      lieu += s["DP_No"].dump();
+    }
+    parLieu[lieu] = s["AS_QteSto"];
   }
   EXPECT_EQ(parLieu, (std::map<std::string, double>{{"1", 9.0}, {"1/1", 2.0}, {"2", 6.0}}));
   EXPECT_EQ(gescom()["emplacements"].size(), 2u);

@@ -152,7 +152,7 @@ std::optional<ErreurSage> refusEmplacement(Societe& societe, const Json& emplace
       chercherEnregistrement(societe.table(tableEmplacements), "DP_No", texteDeCle(emplacement));
   if (stocke == nullptr || texteDeCle(stocke->value("DE_No", Json())) != texteDeCle(depot)) {
     const std::string code = stocke != nullptr ? stocke->value("DP_Code", std::string()) : "";
-    return ErreurSage{5, fmt::format("L'emplacement {} n'appartient pas au dépôt {}.", code, quel)};
+    return ErreurSage{6, fmt::format("L'emplacement {} n'appartient pas au dépôt {}.", code, quel)};
   }
   return std::nullopt;
 }
@@ -171,7 +171,7 @@ std::vector<ErreurSage> refusPlacement(Societe& societe, const Placement& p) {
   }
   const bool emplacements = !p.emplacementOrigine.is_null() || !p.emplacementDestination.is_null();
   if (emplacements && !gestionEmplacements(societe)) {
-    return {{6, "La gestion des emplacements n'est pas activée pour ce dossier."}};
+    return {{5, "La gestion des emplacements n'est pas activée pour ce dossier."}};
   }
   for (const auto& refus :
        {refusEmplacement(societe, p.emplacementOrigine, origine, "d'origine"),

@@ -141,7 +141,7 @@ TEST_F(Transferts, UneLigneRefuseeParSageRepondSaListeTelleQuelle) {
        false,
        {.article = "ART01", .quantite = 1, .emplacementDestination = "B1"},
        {},
-       {{"6", "La gestion des emplacements n'est pas activée pour ce dossier."}}},
+       {{"5", "La gestion des emplacements n'est pas activée pour ce dossier."}}},
       {"deux erreurs de Sage",
        true,
        {.article = "ART01", .quantite = 1},
