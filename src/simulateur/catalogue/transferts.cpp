@@ -157,10 +157,19 @@ std::optional<ErreurSage> refusEmplacement(Societe& societe, const Json& emplace
   return std::nullopt;
 }
 
+// A depot key of a stored record that names no depot: null, empty or 0.
+bool sansDepot(const Json& cle) {
+  const std::string texte = texteDeCle(cle);
+  return texte.empty() || texte == "0";
+}
+
 std::vector<ErreurSage> refusPlacement(Societe& societe, const Placement& p) {
   const Json origine = p.document.value("DE_No", Json());
   const Json destination = p.document.value("DE_NoDest", Json());
-  if (texteDeCle(origine).empty() || texteDeCle(destination).empty()) {
+  if (p.document.value("DO_Type", std::int64_t{0}) != typeTransfert) {
+    return {{1, "Le document n'est pas un document de transfert."}};
+  }
+  if (sansDepot(origine) || sansDepot(destination)) {
     return {{2, "Les dépôts du document de transfert doivent être renseignés."}};
   }
   if (p.article.empty()) {
