@@ -14,6 +14,7 @@
 #include "model/ecriture.h"
 #include "model/fabrication.h"
 #include "model/reglement.h"
+#include "model/stock.h"
 #include "model/tiers.h"
 #include "model/tiers_rattaches.h"
 #include "sageom/compta/affaire.h"
@@ -28,8 +29,11 @@
 #include "sageom/gescom/article.h"
 #include "sageom/gescom/document.h"
 #include "sageom/gescom/documentinterne.h"
+#include "sageom/gescom/emplacement.h"
 #include "sageom/gescom/fabrication.h"
 #include "sageom/gescom/reglement.h"
+#include "sageom/gescom/stock.h"
+#include "sageom/gescom/transfert.h"
 #include "sageom/gescom/transform.h"
 #include "texte/format.h"
 #include "validate/compta_affaire.h"
@@ -41,6 +45,7 @@
 #include "validate/gescom_documentinterne.h"
 #include "validate/gescom_fabrication.h"
 #include "validate/gescom_reglement.h"
+#include "validate/gescom_stock.h"
 
 namespace vandrake::app {
 namespace {
@@ -65,6 +70,19 @@ Erreurs controlesChampPersonnalise(const sageom::Conn&,
       .si(d.nom.empty(), "NOM_MANQUANT", "Le nom du champ personnalisé est obligatoire.")
       .si(d.taille <= 0, "TAILLE_INVALIDE", "La taille doit être strictement positive.")
       .erreurs();
+}
+
+// Locations on a transfer line depend on an option of the Sage installation.
+std::string noteEmplacements(const model::TransfertDepotRequeteDTO& d) {
+  for (const model::TransfertDepotLigneDTO& l : d.lignes) {
+    if (!l.emplacementOrigine.empty() || !l.emplacementDestination.empty()) {
+      return "Note: emplacementOrigine/emplacementDestination renseignés — nécessite l'option "
+             "« gestion des emplacements » activée dans la licence Sage de ce poste (non "
+             "modifiable depuis l'interface Sage elle-même) ; un échec SAGE_PROCESS_LIGNE ici "
+             "vient généralement de là plutôt que d'un problème d'état de stock.";
+    }
+  }
+  return {};
 }
 
 // Every method, in the order of docs/METHODES.md. Adding a method is adding a row.
@@ -284,6 +302,41 @@ const std::vector<Entree>& table() {
           .controles = validate::DocumentInterne,
           .ligneEcriture = "Création du document interne dans SAGE",
           .operation = sageom::gescom::DocumentInterne,
+      },
+      Methode<model::MouvementStockRequeteDTO>{
+          .nom = "gescom.mouvementStock.create",
+          .ligneControles =
+              [](const model::MouvementStockRequeteDTO& d) {
+                return fmt::format(
+                    "Contrôles pré-écriture (mouvement stock, sens={}, dépôt={}, article={})",
+                    d.sens, d.depot, d.article);
+              },
+          .controles = validate::MouvementStock,
+          .ligneEcriture = "Écriture du mouvement de stock dans SAGE",
+          .operation = sageom::gescom::MouvementStock,
+      },
+      Methode<model::TransfertDepotRequeteDTO>{
+          .nom = "gescom.transfertDepot.create",
+          .ligneControles =
+              [](const model::TransfertDepotRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (transfert dépôt, {} → {}, {} ligne(s))",
+                                   d.depotOrigine, d.depotDestination, d.lignes.size());
+              },
+          .controles = validate::TransfertDepot,
+          .ligneEcriture = "Transfert de dépôt dans SAGE",
+          .operation = sageom::gescom::TransfertDepot,
+          .note = noteEmplacements,
+      },
+      Methode<model::EmplacementDepotRequeteDTO>{
+          .nom = "gescom.emplacementDepot.create",
+          .ligneControles =
+              [](const model::EmplacementDepotRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (emplacement dépôt, dépôt={}, code={})",
+                                   d.depot, d.code);
+              },
+          .controles = validate::EmplacementDepot,
+          .ligneEcriture = "Création de l'emplacement dans SAGE",
+          .operation = sageom::gescom::CreerEmplacementDepot,
       },
   };
   return methodes;

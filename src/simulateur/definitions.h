@@ -57,6 +57,10 @@ struct Acces {
   Appel appel = Appel::Lecture;
   // A method's argument, recorded in this field of the new object (empty: ignored).
   std::string champArgument;
+  // The values of a method's first argument (integers) that this access answers; empty: every
+  // call. Such an access takes those calls over from a member of the same name (another kind's
+  // access), which keeps the others.
+  std::vector<std::int64_t> seulementPour;
 };
 
 struct Espece {

@@ -1,9 +1,11 @@
 // Every kind of the stand-in. A new kind is one file of catalogue/ and one line here.
 #include <algorithm>
 #include <cassert>
+#include <optional>
 
 #include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
+#include "simulateur/valeurs.h"
 
 namespace vandrake::simulateur {
 namespace {
@@ -18,6 +20,7 @@ constexpr Declaration declarations[] = {
     especes::articles,       especes::depots,       especes::documents,
     especes::lignesDocument, especes::echeances,    especes::acomptes,
     especes::fabrication,    especes::traitements,  especes::transformations,
+    especes::transferts,
 };
 
 Espece& parNom(std::vector<Espece>& especes, std::string_view nom) {
@@ -27,7 +30,43 @@ Espece& parNom(std::vector<Espece>& especes, std::string_view nom) {
   return *it;
 }
 
-// Every kind, with the members that give access to the others added to their sources.
+// An access limited to some values of the first argument: those calls make its kind, the others
+// go to what the member did before (refused when there was nothing).
+Action selonArgument(std::vector<std::int64_t> valeurs, Action propre,
+                     std::optional<Action> autre) {
+  return [valeurs = std::move(valeurs), propre = std::move(propre), autre = std::move(autre)](
+             ObjetSimule& o, Appel appel, std::span<const Valeur> args) -> Issue<Valeur> {
+    const std::optional<std::int64_t> n = args.empty() ? std::nullopt : entierDe(args[0]);
+    if (n && std::find(valeurs.begin(), valeurs.end(), *n) != valeurs.end()) {
+      return propre(o, appel, args);
+    }
+    if (autre) {
+      return (*autre)(o, appel, args);
+    }
+    return refusSage("Argument non pris en charge.");
+  };
+}
+
+void ajouterAcces(std::vector<Espece>& especes, const Acces& a, const std::string& produite) {
+  std::vector<Membre>& membres = parNom(especes, a.espece).membres;
+  Membre membre = acces(a, produite);
+  if (a.seulementPour.empty()) {
+    membres.push_back(std::move(membre));
+    return;
+  }
+  auto existant = std::find_if(membres.begin(), membres.end(),
+                               [&](const Membre& m) { return memeNom(m.nom, membre.nom); });
+  if (existant == membres.end()) {
+    membre.action = selonArgument(a.seulementPour, std::move(membre.action), std::nullopt);
+    membres.push_back(std::move(membre));
+  } else {
+    existant->action =
+        selonArgument(a.seulementPour, std::move(membre.action), std::move(existant->action));
+  }
+}
+
+// Every kind, with the members that give access to the others added to their sources; the
+// accesses limited to some arguments come last, over the others.
 std::vector<Espece> assembler() {
   std::vector<Espece> especes;
   for (Declaration declarer : declarations) {
@@ -35,9 +74,13 @@ std::vector<Espece> assembler() {
       especes.push_back(std::move(e));
     }
   }
-  for (std::size_t i = 0; i < especes.size(); ++i) {
-    for (const Acces& a : especes[i].acces) {
-      parNom(especes, a.espece).membres.push_back(acces(a, especes[i].nom));
+  for (bool limites : {false, true}) {
+    for (std::size_t i = 0; i < especes.size(); ++i) {
+      for (const Acces& a : especes[i].acces) {
+        if (a.seulementPour.empty() != limites) {
+          ajouterAcces(especes, a, especes[i].nom);
+        }
+      }
     }
   }
   return especes;

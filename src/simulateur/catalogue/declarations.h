@@ -31,5 +31,6 @@ void membresReglementVente(Espece& vente);
 std::vector<Espece> fabrication();     // ProcessRecalculPrixCompose
 std::vector<Espece> traitements();     // ProcessDocument (CreateProcess_Document)
 std::vector<Espece> transformations(); // Transformation, its Vente side and processes
+std::vector<Espece> transferts();      // ProcessTransfert, ProcessDocTransferer
 
 } // namespace vandrake::simulateur::especes

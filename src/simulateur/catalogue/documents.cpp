@@ -9,6 +9,7 @@
 
 #include "simulateur/catalogue/declarations.h"
 #include "simulateur/catalogue/documents_traitements.h"
+#include "simulateur/catalogue/transferts.h"
 #include "simulateur/comportements.h"
 #include "simulateur/objet_simule.h"
 #include "simulateur/rattachements.h"
@@ -222,11 +223,13 @@ std::vector<Espece> documents() {
   vente.membres.push_back(reference("Fournisseur", "Fournisseur", "CT_Num"));
   membresReglementVente(vente);
   ajouterTiersParDefaut(vente.membres);
+  Espece stock = entete("DocumentStock");
+  completerEnteteTransfert(stock);
   Espece interne = entete("DocumentInterne");
   ajouterTiersParDefaut(interne.membres);
   return {
       std::move(vente),
-      entete("DocumentStock"),
+      std::move(stock),
       std::move(interne),
       fabriqueDocuments("DocumentVente"),
       fabriqueDocuments("DocumentStock"),

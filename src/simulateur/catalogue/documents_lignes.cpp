@@ -31,18 +31,6 @@ int sensDuStock(std::int64_t type) {
   }
 }
 
-Json& stockDe(Societe& societe, const std::string& article, const Json& depot) {
-  Json& stocks = societe.table(tableStocks);
-  for (Json& stock : stocks) {
-    if (stock.value("AR_Ref", std::string()) == article &&
-        texteDeCle(stock.value("DE_No", Json())) == texteDeCle(depot) && !stock.contains("DP_No")) {
-      return stock;
-    }
-  }
-  stocks.push_back({{"AR_Ref", article}, {"DE_No", depot}, {"AS_QteSto", 0.0}});
-  return stocks.back();
-}
-
 // Moves the stock by the stored line's quantity, `sens` 1 to apply it, -1 to take it back.
 void mouvoir(Societe& societe, const Json& ligne, int sens) {
   const int signe = sensDuStock(ligne.value("DO_Type", std::int64_t{0}));
@@ -55,6 +43,35 @@ void mouvoir(Societe& societe, const Json& ligne, int sens) {
 }
 
 } // namespace
+
+Json* documents::trouverStock(Societe& societe, const std::string& article, const Json& depot,
+                              const Json& emplacement) {
+  for (Json& stock : societe.table(tableStocks)) {
+    const bool memeEmplacement =
+        emplacement.is_null() ? !stock.contains("DP_No")
+                              : texteDeCle(stock.value("DP_No", Json())) == texteDeCle(emplacement);
+    if (stock.value("AR_Ref", std::string()) == article &&
+        texteDeCle(stock.value("DE_No", Json())) == texteDeCle(depot) && memeEmplacement) {
+      return &stock;
+    }
+  }
+  return nullptr;
+}
+
+Json& documents::stockDe(Societe& societe, const std::string& article, const Json& depot,
+                         const Json& emplacement) {
+  if (Json* stock = trouverStock(societe, article, depot, emplacement)) {
+    return *stock;
+  }
+  Json& stocks = societe.table(tableStocks);
+  Json nouveau = {{"AR_Ref", article}, {"DE_No", depot}};
+  if (!emplacement.is_null()) {
+    nouveau["DP_No"] = emplacement;
+  }
+  nouveau["AS_QteSto"] = 0.0;
+  stocks.push_back(std::move(nouveau));
+  return stocks.back();
+}
 
 void documents::retirerLignes(Societe& societe, const std::string& cle) {
   Json gardees = Json::array();

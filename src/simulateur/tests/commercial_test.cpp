@@ -389,5 +389,63 @@ TEST_F(Commercial, SuppressionDuDocumentEtDeSesLignes) {
             exception("Le document de la ligne n'est pas enregistré."));
 }
 
+TEST_F(Commercial, TransfertDeDepotParSesDeuxTraitements) {
+  // The same company, with locations managed.
+  cial_.reinitialiser();
+  cpta_.reinitialiser();
+  Json societe = societeCommerciale();
+  societe["options"] = {{"gestionEmplacements", true}};
+  chemin_ = ecrireSociete(societe);
+  cpta_ = ouvrir("Objets100c.Cpta.Stream.1", Objet());
+  cial_ = ouvrir("Objets100c.Cial.Stream.1", cpta_);
+
+  Objet process =
+      objetDe(cial_.appeler("CreateProcess_Document", std::vector{Valeur::entier(210)}));
+  Objet entete = objetDe(process.lire("Document"));
+  EXPECT_EQ(entierDe(entete, "DO_Type"), 210);
+  Objet principal = lire("FactoryDepot", "ReadIntitule", texte("Principal"));
+  Objet annexe = lire("FactoryDepot", "ReadIntitule", texte("Annexe"));
+  ASSERT_TRUE(entete.ecrire("DepotOrigine", {}, Valeur::objet(principal)));
+  ASSERT_TRUE(entete.ecrire("DepotDestination", {}, Valeur::objet(annexe)));
+  reussi(entete.appeler("SetDefaultDO_Piece"));
+  reussi(entete.appeler("WriteDefault"));
+  EXPECT_EQ(texteDe(entete, "DO_Piece"), "P210-00001");
+  // A document without lines cannot be processed.
+  EXPECT_FALSE(reussi(process.lire("CanProcess")).booleen());
+  Objet erreur =
+      objetDe(objetDe(process.lire("Errors")).lire("Item", std::vector{Valeur::entier(1)}));
+  EXPECT_EQ(entierDe(erreur, "ErrorCode"), 4);
+
+  // A1 belongs to the destination depot: refused as an origin, accepted as a destination.
+  Objet a1 = objetDe(objetDe(annexe.lire("FactoryDepotEmplacement"))
+                         .appeler("ReadCode", std::vector{texte("A1")}));
+  auto ligne = [&](std::string_view propriete) {
+    Objet t = objetDe(cial_.appeler("CreateProcess_DocTransferer"));
+    EXPECT_TRUE(t.ecrire("Document", {}, Valeur::objet(entete)));
+    const Valeur args[] = {Valeur::objet(lire("FactoryArticle", "ReadReference", texte("VIS"))),
+                           Valeur::flottant(3)};
+    reussi(t.appeler("SetDefaultArticle", args));
+    EXPECT_TRUE(t.ecrire(propriete, {}, Valeur::objet(a1)));
+    return t;
+  };
+  Objet refusee = ligne("DepotEmplOrigine");
+  EXPECT_FALSE(reussi(refusee.lire("CanProcess")).booleen());
+  erreur = objetDe(objetDe(refusee.lire("Errors")).lire("Item", std::vector{Valeur::entier(1)}));
+  EXPECT_EQ(entierDe(erreur, "ErrorCode"), 6);
+  EXPECT_EQ(texteDe(erreur, "Text"), "L'emplacement A1 n'appartient pas au dépôt d'origine.");
+  EXPECT_EQ(echec(refusee.appeler("Process")),
+            exception("L'emplacement A1 n'appartient pas au dépôt d'origine."));
+
+  Objet acceptee = ligne("DepotEmplDest");
+  EXPECT_TRUE(reussi(acceptee.lire("CanProcess")).booleen());
+  reussi(acceptee.appeler("Process"));
+  EXPECT_EQ(stock("VIS", 1), 7);
+  EXPECT_EQ(stock("VIS", 2), 3);
+  EXPECT_EQ(gescom()["stocks"].size(), 3u);
+  EXPECT_EQ(gescom()["lignes"].size(), 1u);
+  EXPECT_TRUE(reussi(process.lire("CanProcess")).booleen());
+  reussi(process.appeler("Process"));
+}
+
 } // namespace
 } // namespace vandrake::simulateur::essai

@@ -1,0 +1,121 @@
+// Stock movements, depot locations and depot transfers written by the program end to end, in one
+// scan: their responses, their log lines (the transfer's location note among them) and what
+// the company file holds afterwards.
+#include <gtest/gtest.h>
+
+#include "app/tests/arbre.h"
+
+namespace vandrake::essais {
+namespace {
+
+using nlohmann::json;
+
+const char* const note =
+    "Note: emplacementOrigine/emplacementDestination renseignés — nécessite l'option « gestion "
+    "des emplacements » activée dans la licence Sage de ce poste (non modifiable depuis "
+    "l'interface Sage elle-même) ; un échec SAGE_PROCESS_LIGNE ici vient généralement de là "
+    "plutôt que d'un problème d'état de stock.";
+
+class Stocks : public EssaiProgramme {
+protected:
+  void SetUp() override {
+    arbre.creerSociete({.nom = "A", .donnees = json::parse(R"({
+      "options": {"gestionEmplacements": true},
+      "gescom": {
+        "familles": [{"FA_CodeFamille": "MOB", "FA_Intitule": "Mobilier"}],
+        "articles": [{"AR_Ref": "CHAISE", "AR_Design": "Chaise", "FA_CodeFamille": "MOB"}],
+        "depots": [{"DE_No": 1, "DE_Intitule": "Nord"}, {"DE_No": 2, "DE_Intitule": "Sud"}],
+        "emplacements": [{"DP_No": 1, "DE_No": 1, "DP_Code": "A1", "DP_Intitule": "Allée 1"}],
+        "stocks": [{"AR_Ref": "CHAISE", "DE_No": 1, "AS_QteSto": 10.0},
+                   {"AR_Ref": "CHAISE", "DE_No": 1, "DP_No": 1, "AS_QteSto": 6.0}]
+      }})")});
+  }
+
+  void demande(std::string_view base, std::string_view methode, const json& data) {
+    arbre.demande("A", std::string(base) + ".json",
+                  json({{"methode", methode}, {"data", data}}).dump());
+  }
+
+  // The method's own log lines of a request: the pipeline's lines and the result left out.
+  std::vector<std::string> etapes(std::string_view base, bool ok) const {
+    std::vector<std::string> lignes =
+        arbre.journal(ok ? "dossiers/A/om/logs" : "dossiers/A/om/logs_erreurs", base);
+    return lignes.size() < 5 ? lignes : std::vector(lignes.begin() + 4, lignes.end() - 1);
+  }
+
+  json gescom() const { return json::parse(arbre.lire("dossiers/A/om/A.mae"))["gescom"]; }
+};
+
+json ligne(std::string_view article, double quantite, json emplacements = json::object()) {
+  emplacements["article"] = article;
+  emplacements["quantite"] = quantite;
+  return emplacements;
+}
+
+TEST_F(Stocks, UneDemandeDeChaqueMethode) {
+  demande("a-entree", "gescom.mouvementStock.create",
+          {{"sens", "entree"}, {"depot", "Nord"}, {"article", "CHAISE"}, {"quantite", 5}});
+  demande("b-emplacement", "gescom.emplacementDepot.create", {{"depot", "Sud"}, {"code", "B2"}});
+  demande("c-transfert", "gescom.transfertDepot.create",
+          {{"depotOrigine", "Nord"},
+           {"depotDestination", "Sud"},
+           {"lignes",
+            {ligne("CHAISE", 1), ligne("CHAISE", 2),
+             ligne("CHAISE", 4, {{"emplacementOrigine", "A1"}})}}});
+  demande(
+      "d-transfert-sans-emplacement", "gescom.transfertDepot.create",
+      {{"depotOrigine", "Sud"}, {"depotDestination", "Nord"}, {"lignes", {ligne("CHAISE", 1)}}});
+  demande("e-transfert-refuse", "gescom.transfertDepot.create",
+          {{"depotOrigine", "Nord"},
+           {"depotDestination", "Nord"},
+           {"lignes", {ligne("CHAISE", 1, {{"emplacementDestination", "B2"}})}}});
+
+  Execution e = arbre.lancer({});
+  json liste = e.reponse();
+  ASSERT_EQ(liste.size(), 5u) << e.sortie << e.erreur;
+  json entree = liste[0]["reponse"];
+  entree.erase("dureeMs");
+  EXPECT_EQ(entree, json::parse(R"({"ok":true,"piece":"ME00001"})"));
+  EXPECT_EQ(liste[1]["reponse"]["message"], "Emplacement créé.");
+  EXPECT_EQ(liste[2]["reponse"]["piece"], "P210-00001") << liste[2].dump();
+  EXPECT_EQ(liste[3]["reponse"]["piece"], "P210-00002") << liste[3].dump();
+  EXPECT_EQ(liste[4]["reponse"]["erreurs"], json::parse(R"([{"code":"DEPOTS_IDENTIQUES",
+    "message":"Le dépôt de destination doit être différent du dépôt d'origine."}])"));
+
+  EXPECT_EQ(etapes("a-entree", true),
+            (std::vector<std::string>{
+                "Contrôles pré-écriture (mouvement stock, sens=entree, dépôt=Nord, article=CHAISE)",
+                "Écriture du mouvement de stock dans SAGE"}));
+  EXPECT_EQ(
+      etapes("b-emplacement", true),
+      (std::vector<std::string>{"Contrôles pré-écriture (emplacement dépôt, dépôt=Sud, code=B2)",
+                                "Création de l'emplacement dans SAGE"}));
+  EXPECT_EQ(
+      etapes("c-transfert", true),
+      (std::vector<std::string>{"Contrôles pré-écriture (transfert dépôt, Nord → Sud, 3 ligne(s))",
+                                note, "Transfert de dépôt dans SAGE"}));
+  EXPECT_EQ(
+      etapes("d-transfert-sans-emplacement", true),
+      (std::vector<std::string>{"Contrôles pré-écriture (transfert dépôt, Sud → Nord, 1 ligne(s))",
+                                "Transfert de dépôt dans SAGE"}));
+  EXPECT_EQ(etapes("e-transfert-refuse", false),
+            (std::vector<std::string>{
+                "Contrôles pré-écriture (transfert dépôt, Nord → Nord, 1 ligne(s))"}));
+
+  // Nord: 10 + 5 − 7 + 1; A1: 6 − 4; Sud: 7 − 1.
+  json stocks = gescom()["stocks"];
+  std::map<std::string, double> parLieu;
+  for (const json& s : stocks) {
+    std::string lieu = s["DE_No"].dump();
+    if (s.contains("DP_No")) {
+      lieu += "/";
+      lieu += s["DP_No"].dump();
+    }
+    parLieu[lieu] = s["AS_QteSto"];
+  }
+  EXPECT_EQ(parLieu, (std::map<std::string, double>{{"1", 9.0}, {"1/1", 2.0}, {"2", 6.0}}));
+  EXPECT_EQ(gescom()["emplacements"].size(), 2u);
+}
+
+} // namespace
+} // namespace vandrake::essais
