@@ -10,6 +10,8 @@
 #include "model/article.h"
 #include "model/collaborateur.h"
 #include "model/ecriture.h"
+#include "model/nomenclature.h"
+#include "model/tarif.h"
 #include "model/tiers.h"
 #include "model/tiers_rattaches.h"
 #include "sageom/compta/affaire.h"
@@ -21,12 +23,16 @@
 #include "sageom/compta/tiersbanque.h"
 #include "sageom/compta/tierscontact.h"
 #include "sageom/gescom/article.h"
+#include "sageom/gescom/nomenclature.h"
+#include "sageom/gescom/tarif.h"
 #include "texte/format.h"
 #include "validate/compta_affaire.h"
 #include "validate/compta_ecriture.h"
 #include "validate/compta_tiers.h"
 #include "validate/controles.h"
 #include "validate/gescom_article.h"
+#include "validate/gescom_nomenclature.h"
+#include "validate/gescom_tarif.h"
 
 namespace vandrake::app {
 namespace {
@@ -160,6 +166,41 @@ const std::vector<Entree>& table() {
           .controles = validate::AdresseLivraison,
           .ligneEcriture = "Création de l'adresse de livraison dans SAGE",
           .operation = sageom::compta::CreerAdresseLivraison,
+      },
+      Methode<model::NomenclatureRequeteDTO>{
+          .nom = "gescom.nomenclature.create",
+          .ligneControles =
+              [](const model::NomenclatureRequeteDTO& d) {
+                return fmt::format(
+                    "Contrôles pré-écriture (nomenclature, article parent={}, {} composant(s))",
+                    d.articleParent, d.composants.size());
+              },
+          .controles = validate::Nomenclature,
+          .ligneEcriture = "Ajout des composants dans SAGE",
+          .operation = sageom::gescom::AjouterNomenclature,
+      },
+      Methode<model::TarifClientRequeteDTO>{
+          .nom = "gescom.tarifClient.create",
+          .ligneControles =
+              [](const model::TarifClientRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (tarif client, article={}, client={})",
+                                   d.articleParent, d.client);
+              },
+          .controles = validate::TarifClient,
+          .ligneEcriture = "Création du tarif client dans SAGE",
+          .operation = sageom::gescom::CreerTarifClient,
+      },
+      Methode<model::TarifFournisseurRequeteDTO>{
+          .nom = "gescom.tarifFournisseur.create",
+          .ligneControles =
+              [](const model::TarifFournisseurRequeteDTO& d) {
+                return fmt::format(
+                    "Contrôles pré-écriture (tarif fournisseur, article={}, fournisseur={})",
+                    d.articleParent, d.fournisseur);
+              },
+          .controles = validate::TarifFournisseur,
+          .ligneEcriture = "Création du tarif fournisseur dans SAGE",
+          .operation = sageom::gescom::CreerTarifFournisseur,
       },
   };
   return methodes;

@@ -15,6 +15,7 @@ constexpr Declaration declarations[] = {
     especes::controle,   especes::tiers,        especes::tiersRattaches,  especes::journaux,
     especes::analytique, especes::reglements,   especes::ecritures,       especes::collaborateurs,
     especes::articles,   especes::depots,       especes::documents,       especes::lignesDocument,
+    especes::nomenclatures, especes::tarifs,
 };
 
 Espece& parNom(std::vector<Espece>& especes, std::string_view nom) {

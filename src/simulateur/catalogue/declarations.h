@@ -23,5 +23,9 @@ std::vector<Espece> articles();        // Article, Famille, Unite, their factori
 std::vector<Espece> depots();          // Depot, DepotEmplacement, their factories
 std::vector<Espece> documents();       // DocumentVente, DocumentStock, DocumentInterne, factories
 std::vector<Espece> lignesDocument();  // DocumentLigne, FactoryDocumentLigne
+std::vector<Espece> nomenclatures();   // ArticleNomenclature, FactoryArticleNomenclature
+std::vector<Espece> tarifs();          // ArticleTarifClient, ArticleTarifFournisseur, factories
+// The factories an item gives of its own records: its bill of materials and its tariffs.
+void fabriquesDeLArticle(Espece& article);
 
 } // namespace vandrake::simulateur::especes
