@@ -27,10 +27,10 @@ std::vector<model::Erreur> validerArticleParent(const sageom::Conn& conn,
   if (reference.empty()) {
     c.ajouter("ARTICLE_PARENT_MANQUANT", "L'article parent est obligatoire.");
   } else {
-    c.existe(sageom::gescom::ExisteArticle(conn, reference), "SAGE_ARTICLE_PARENT",
-             "ARTICLE_PARENT_INCONNU",
-             fmt::format("L'article parent {} n'existe pas dans SAGE.",
-                         texte::guillemets(reference)));
+    c.existe(
+        sageom::gescom::ExisteArticle(conn, reference), "SAGE_ARTICLE_PARENT",
+        "ARTICLE_PARENT_INCONNU",
+        fmt::format("L'article parent {} n'existe pas dans SAGE.", texte::guillemets(reference)));
   }
   return c.erreurs();
 }
@@ -61,8 +61,7 @@ std::vector<model::Erreur> Nomenclature(const sageom::Conn& conn,
   c.si(d.composants.empty(), "COMPOSANTS_VIDES", "Au moins un composant est requis.");
   for (std::size_t i = 0; i < d.composants.size(); ++i) {
     const model::NomenclatureComposantDTO& composant = d.composants[i];
-    verifierLigneArticle(c, conn, i + 1, composant.article, composant.quantite,
-                         textesComposant);
+    verifierLigneArticle(c, conn, i + 1, composant.article, composant.quantite, textesComposant);
   }
   return c.erreurs();
 }

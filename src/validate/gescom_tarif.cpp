@@ -40,18 +40,16 @@ constexpr Partenaire fournisseur{
 
 std::vector<model::Erreur> tarif(const sageom::Conn& conn, std::string_view article,
                                  const Partenaire& p, std::string_view numero, double prix) {
-  if (std::vector<model::Erreur> erreurs = validerArticleParent(conn, article);
-      !erreurs.empty()) {
+  if (std::vector<model::Erreur> erreurs = validerArticleParent(conn, article); !erreurs.empty()) {
     return erreurs;
   }
   Controles c;
   if (numero.empty()) {
     c.ajouter(p.codeManquant, std::string(p.manquant));
   } else {
-    c.existe(sageom::compta::existeNumero(conn, p.fabrique, numero), p.codeSage,
-             p.codeInconnu,
-             fmt::format("{} {} n'existe pas dans SAGE.", p.designation,
-                         texte::guillemets(numero)));
+    c.existe(
+        sageom::compta::existeNumero(conn, p.fabrique, numero), p.codeSage, p.codeInconnu,
+        fmt::format("{} {} n'existe pas dans SAGE.", p.designation, texte::guillemets(numero)));
   }
   c.si(prix <= 0, "PRIX_INVALIDE", "Le prix doit être strictement positif.");
   return c.erreurs();

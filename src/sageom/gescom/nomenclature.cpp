@@ -37,8 +37,7 @@ void ajouterComposant(Sequence& s, const Conn& conn, const Objet& parent, std::s
 model::Reponse AjouterNomenclature(const Conn& conn, const model::NomenclatureRequeteDTO& d) {
   Objet parent;
   Sequence s;
-  s.etape("SAGE_ARTICLE_PARENT",
-          [&] { return dans(parent, LireArticle(conn, d.articleParent)); });
+  s.etape("SAGE_ARTICLE_PARENT", [&] { return dans(parent, LireArticle(conn, d.articleParent)); });
   for (std::size_t i = 0; s && i < d.composants.size(); ++i) {
     ajouterComposant(s, conn, parent, i + 1, d.composants[i]);
   }

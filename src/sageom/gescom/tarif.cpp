@@ -1,5 +1,6 @@
 #include "sageom/gescom/tarif.h"
 
+#include <fmt/format.h>
 #include <string>
 #include <string_view>
 
@@ -11,15 +12,16 @@
 namespace vandrake::sageom::gescom {
 namespace {
 
-// What differs between a customer's tariff and a supplier's, but the properties of its own.
+// What differs between a customer's tariff and a supplier's, beside each side's own optional
+// properties.
 struct SorteTarif {
-  std::string_view fabrique;        // "FactoryArticleTarifClient"
-  std::string_view codeFabrique;    // "SAGE_FACTORY_TARIF_CLIENT"
-  std::string_view fabriqueTiers;   // "FactoryClient"
-  std::string_view codeTiers;       // "SAGE_CLIENT"
-  std::string_view proprieteTiers;  // "Client"
-  std::string_view codeSetTiers;    // "SAGE_SET_CLIENT"
-  std::string_view message;         // "Tarif client créé pour "
+  std::string_view fabrique;       // "FactoryArticleTarifClient"
+  std::string_view codeFabrique;   // "SAGE_FACTORY_TARIF_CLIENT"
+  std::string_view fabriqueTiers;  // "FactoryClient"
+  std::string_view codeTiers;      // "SAGE_CLIENT"
+  std::string_view proprieteTiers; // "Client"
+  std::string_view codeSetTiers;   // "SAGE_SET_CLIENT"
+  std::string_view message;        // "Tarif client créé pour "
 };
 
 constexpr SorteTarif tarifClient{
@@ -57,41 +59,33 @@ model::Reponse creerTarif(const Conn& conn, const SorteTarif& sorte, std::string
       .etape("SAGE_SET_ARTICLE", [&] { return PutProp(tarif, "Article", item); })
       .etape(sorte.codeTiers,
              [&] { return dans(tiers, compta::lireNumero(conn, sorte.fabriqueTiers, numero)); })
-      .etape(sorte.codeSetTiers,
-             [&] { return poserEtLiberer(tarif, sorte.proprieteTiers, tiers); })
+      .etape(sorte.codeSetTiers, [&] { return poserEtLiberer(tarif, sorte.proprieteTiers, tiers); })
       .etape("SAGE_PRIX", [&] { return PutProp(tarif, "Prix", prix); });
   propres(s, tarif);
   s.etape("SAGE_WRITE", [&] { return CallMethodVoid(tarif, "Write"); });
   if (!s) {
     return std::move(s).reponse();
   }
-  return succes(std::string(article),
-                std::string(sorte.message) + std::string(article) + " / " + std::string(numero) +
-                    ".");
+  return succes(std::string(article), fmt::format("{}{} / {}.", sorte.message, article, numero));
 }
 
 } // namespace
 
 model::Reponse CreerTarifClient(const Conn& conn, const model::TarifClientRequeteDTO& d) {
-  return creerTarif(conn, tarifClient, d.articleParent, d.client, d.prix,
-                    [&](Sequence& s, const Objet& tarif) {
-                      s.etapeSi(d.prixTTC, "SAGE_PRIXTTC",
-                                [&] { return PutProp(tarif, "PrixTTC", true); });
-                    });
+  return creerTarif(
+      conn, tarifClient, d.articleParent, d.client, d.prix, [&](Sequence& s, const Objet& tarif) {
+        s.etapeSi(d.prixTTC, "SAGE_PRIXTTC", [&] { return PutProp(tarif, "PrixTTC", true); });
+      });
 }
 
-model::Reponse CreerTarifFournisseur(const Conn& conn,
-                                     const model::TarifFournisseurRequeteDTO& d) {
+model::Reponse CreerTarifFournisseur(const Conn& conn, const model::TarifFournisseurRequeteDTO& d) {
   return creerTarif(conn, tarifFournisseur, d.articleParent, d.fournisseur, d.prix,
                     [&](Sequence& s, const Objet& tarif) {
-                      s.etapeSi(d.delaiApprovisionnement != 0, "SAGE_DELAI_APPRO",
-                                [&] {
-                                  return PutProp(tarif, "AF_DelaiAppro",
-                                                 d.delaiApprovisionnement);
-                                })
-                          .etapeSi(d.quantiteMinimale != 0, "SAGE_QTE_MINI", [&] {
-                            return PutProp(tarif, "AF_QteMini", d.quantiteMinimale);
-                          });
+                      s.etapeSi(d.delaiApprovisionnement != 0, "SAGE_DELAI_APPRO", [&] {
+                         return PutProp(tarif, "AF_DelaiAppro", d.delaiApprovisionnement);
+                       }).etapeSi(d.quantiteMinimale != 0, "SAGE_QTE_MINI", [&] {
+                        return PutProp(tarif, "AF_QteMini", d.quantiteMinimale);
+                      });
                     });
 }
 

@@ -12,9 +12,6 @@ namespace {
 
 std::optional<Refus> verifierLigneNomenclature(ObjetSimule& ligne) {
   const std::string composant = texteDeCle(ligne.champ("NO_RefDet"));
-  if (composant.empty()) {
-    return refusSage("Le composant de la nomenclature doit être renseigné.");
-  }
   if (composant == texteDeCle(ligne.champ("AR_Ref"))) {
     return refusSage("L'article " + composant + " ne peut pas être son propre composant.");
   }
@@ -28,7 +25,8 @@ Espece ligneNomenclature() {
                       {"NO_RefDet", TypeValeur::Texte},
                       {"NO_Qte", TypeValeur::Flottant64},
                       {"NO_Commentaire", TypeValeur::Texte}},
-           .membres = enregistrementStocke({.numerote = true, .verifier = verifierLigneNomenclature}),
+           .membres =
+               enregistrementStocke({.numerote = true, .verifier = verifierLigneNomenclature}),
            .table = "gescom.nomenclatures",
            .cle = "NO_No"};
   e.membres.push_back(reference("ArticleComposant", "Article", "NO_RefDet"));

@@ -1,7 +1,6 @@
 // An item's tariffs for one customer (gescom.tarifsClients) or one supplier
 // (gescom.tarifsFournisseurs), each kept under the item's AR_Ref and numbered at Write, with
-// its partner stored by CT_Num. Write refuses a tariff without partner, and a second tariff of
-// the item for the same partner.
+// its partner stored by CT_Num. Write refuses a second tariff of the item for the same partner.
 #include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
 #include "simulateur/objet_simule.h"
@@ -16,9 +15,6 @@ std::optional<Refus> verifierTarif(ObjetSimule& tarif, const std::string& parten
   const Espece& e = tarif.espece();
   const std::string article = texteDeCle(tarif.champ("AR_Ref"));
   const std::string tiers = texteDeCle(tarif.champ("CT_Num"));
-  if (tiers.empty()) {
-    return refusSage("Le " + partenaire + " du tarif doit être renseigné.");
-  }
   if (!tarif.societe) {
     return std::nullopt;
   }

@@ -39,8 +39,8 @@ TEST_F(Nomenclatures, LesComposantsSAjoutentAuxLignesDejaPresentes) {
                                         ["PLANCHE",0.5,""]])");
   EXPECT_EQ(lignes(), premiere);
 
-  r = AjouterNomenclature(conn(), {.articleParent = "KIT01",
-                                   .composants = {{.article = "VIS", .quantite = 2}}});
+  r = AjouterNomenclature(
+      conn(), {.articleParent = "KIT01", .composants = {{.article = "VIS", .quantite = 2}}});
   ASSERT_TRUE(r.ok) << r.erreurs.at(0).message;
   EXPECT_EQ(r.message, "1 composant(s) ajouté(s) à la nomenclature de KIT01.");
   Json toutes = premiere;
@@ -51,10 +51,11 @@ TEST_F(Nomenclatures, LesComposantsSAjoutentAuxLignesDejaPresentes) {
 
 TEST_F(Nomenclatures, UnComposantRefuseLaisseLesPrecedentsEnregistres) {
   // Sage refuses an item among its own components.
-  model::Reponse r = AjouterNomenclature(
-      conn(), {.articleParent = "KIT01",
-               .composants = {{.article = "VIS", .quantite = 8}, {.article = "KIT01", .quantite = 1},
-                              {.article = "PLANCHE", .quantite = 2}}});
+  model::Reponse r =
+      AjouterNomenclature(conn(), {.articleParent = "KIT01",
+                                   .composants = {{.article = "VIS", .quantite = 8},
+                                                  {.article = "KIT01", .quantite = 1},
+                                                  {.article = "PLANCHE", .quantite = 2}}});
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_WRITE_LIGNE");

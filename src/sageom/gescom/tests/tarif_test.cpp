@@ -88,7 +88,8 @@ TEST_F(Tarifs, DelaiEtQuantiteNulsNeSontPasEcrits) {
 TEST_F(Tarifs, UnSecondTarifPourLeMemePartenaireEstLaReponseDeSage) {
   const TarifClientRequeteDTO demande{.articleParent = "ART01", .client = "C001", .prix = 40};
   ASSERT_TRUE(CreerTarifClient(conn(), demande).ok);
-  model::Reponse r = CreerTarifClient(conn(), {.articleParent = "ART01", .client = "C001", .prix = 35});
+  model::Reponse r =
+      CreerTarifClient(conn(), {.articleParent = "ART01", .client = "C001", .prix = 35});
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_WRITE");
   EXPECT_EQ(r.erreurs[0].message,
@@ -97,11 +98,14 @@ TEST_F(Tarifs, UnSecondTarifPourLeMemePartenaireEstLaReponseDeSage) {
   EXPECT_EQ(tarifs("tarifsClients")[0]["Prix"], 40.0);
   // Another customer, or the same one as a supplier's tariff, is another tariff.
   EXPECT_TRUE(CreerTarifClient(conn(), {.articleParent = "ART01", .client = "C1", .prix = 35}).ok);
-  EXPECT_TRUE(CreerTarifFournisseur(conn(), {.articleParent = "ART01", .fournisseur = "F001", .prix = 20}).ok);
+  EXPECT_TRUE(
+      CreerTarifFournisseur(conn(), {.articleParent = "ART01", .fournisseur = "F001", .prix = 20})
+          .ok);
   r = CreerTarifFournisseur(conn(), {.articleParent = "ART01", .fournisseur = "F001", .prix = 21});
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].message,
-            "Write(): " + essai::refus("L'article ART01 a déjà un tarif pour le fournisseur F001."));
+            "Write(): " +
+                essai::refus("L'article ART01 a déjà un tarif pour le fournisseur F001."));
   EXPECT_EQ(tarifs("tarifsClients").size(), 2u);
   EXPECT_EQ(tarifs("tarifsFournisseurs").size(), 1u);
   EXPECT_TRUE(seulesApplications());
@@ -147,13 +151,14 @@ TEST_F(Tarifs, ChaqueEtapeEchoueeDonneSonCode) {
     controle_.effacerFautes();
     faute({{"espece", c.espece}, {"membre", c.membre}, {"echec", "Refusé."}});
     model::Reponse r =
-        c.client ? CreerTarifClient(
-                       conn(), {.articleParent = "A1", .client = "C1", .prix = 19.9, .prixTTC = true})
-                 : CreerTarifFournisseur(conn(), {.articleParent = "A1",
-                                                  .fournisseur = "F001",
-                                                  .prix = 19.9,
-                                                  .delaiApprovisionnement = -2,
-                                                  .quantiteMinimale = 6});
+        c.client
+            ? CreerTarifClient(
+                  conn(), {.articleParent = "A1", .client = "C1", .prix = 19.9, .prixTTC = true})
+            : CreerTarifFournisseur(conn(), {.articleParent = "A1",
+                                             .fournisseur = "F001",
+                                             .prix = 19.9,
+                                             .delaiApprovisionnement = -2,
+                                             .quantiteMinimale = 6});
     ASSERT_EQ(r.erreurs.size(), 1u);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.erreurs[0].code, c.code);
