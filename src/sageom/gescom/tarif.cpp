@@ -72,21 +72,20 @@ model::Reponse creerTarif(const Conn& conn, const SorteTarif& sorte, std::string
 } // namespace
 
 model::Reponse CreerTarifClient(const Conn& conn, const model::TarifClientRequeteDTO& d) {
-  return creerTarif(
-      conn, tarifClient, d.articleParent, d.client, d.prix, [&](Sequence& s, const Objet& tarif) {
-        s.etapeSi(d.prixTTC, "SAGE_PRIXTTC", [&] { return PutProp(tarif, "PrixTTC", true); });
-      });
+  auto propres = [&](Sequence& s, const Objet& tarif) {
+    s.etapeSi(d.prixTTC, "SAGE_PRIXTTC", [&] { return PutProp(tarif, "PrixTTC", true); });
+  };
+  return creerTarif(conn, tarifClient, d.articleParent, d.client, d.prix, propres);
 }
 
 model::Reponse CreerTarifFournisseur(const Conn& conn, const model::TarifFournisseurRequeteDTO& d) {
-  return creerTarif(conn, tarifFournisseur, d.articleParent, d.fournisseur, d.prix,
-                    [&](Sequence& s, const Objet& tarif) {
-                      s.etapeSi(d.delaiApprovisionnement != 0, "SAGE_DELAI_APPRO", [&] {
-                         return PutProp(tarif, "AF_DelaiAppro", d.delaiApprovisionnement);
-                       }).etapeSi(d.quantiteMinimale != 0, "SAGE_QTE_MINI", [&] {
-                        return PutProp(tarif, "AF_QteMini", d.quantiteMinimale);
-                      });
-                    });
+  auto propres = [&](Sequence& s, const Objet& tarif) {
+    s.etapeSi(d.delaiApprovisionnement != 0, "SAGE_DELAI_APPRO",
+              [&] { return PutProp(tarif, "AF_DelaiAppro", d.delaiApprovisionnement); });
+    s.etapeSi(d.quantiteMinimale != 0, "SAGE_QTE_MINI",
+              [&] { return PutProp(tarif, "AF_QteMini", d.quantiteMinimale); });
+  };
+  return creerTarif(conn, tarifFournisseur, d.articleParent, d.fournisseur, d.prix, propres);
 }
 
 } // namespace vandrake::sageom::gescom
