@@ -13,8 +13,10 @@
 #include "model/documentinterne.h"
 #include "model/ecriture.h"
 #include "model/fabrication.h"
+#include "model/nomenclature.h"
 #include "model/reglement.h"
 #include "model/stock.h"
+#include "model/tarif.h"
 #include "model/tiers.h"
 #include "model/tiers_rattaches.h"
 #include "sageom/compta/affaire.h"
@@ -31,8 +33,10 @@
 #include "sageom/gescom/documentinterne.h"
 #include "sageom/gescom/emplacement.h"
 #include "sageom/gescom/fabrication.h"
+#include "sageom/gescom/nomenclature.h"
 #include "sageom/gescom/reglement.h"
 #include "sageom/gescom/stock.h"
+#include "sageom/gescom/tarif.h"
 #include "sageom/gescom/transfert.h"
 #include "sageom/gescom/transform.h"
 #include "texte/format.h"
@@ -44,8 +48,10 @@
 #include "validate/gescom_document.h"
 #include "validate/gescom_documentinterne.h"
 #include "validate/gescom_fabrication.h"
+#include "validate/gescom_nomenclature.h"
 #include "validate/gescom_reglement.h"
 #include "validate/gescom_stock.h"
+#include "validate/gescom_tarif.h"
 
 namespace vandrake::app {
 namespace {
@@ -337,6 +343,41 @@ const std::vector<Entree>& table() {
           .controles = validate::EmplacementDepot,
           .ligneEcriture = "Création de l'emplacement dans SAGE",
           .operation = sageom::gescom::CreerEmplacementDepot,
+      },
+      Methode<model::NomenclatureRequeteDTO>{
+          .nom = "gescom.nomenclature.create",
+          .ligneControles =
+              [](const model::NomenclatureRequeteDTO& d) {
+                return fmt::format(
+                    "Contrôles pré-écriture (nomenclature, article parent={}, {} composant(s))",
+                    d.articleParent, d.composants.size());
+              },
+          .controles = validate::Nomenclature,
+          .ligneEcriture = "Ajout des composants dans SAGE",
+          .operation = sageom::gescom::AjouterNomenclature,
+      },
+      Methode<model::TarifClientRequeteDTO>{
+          .nom = "gescom.tarifClient.create",
+          .ligneControles =
+              [](const model::TarifClientRequeteDTO& d) {
+                return fmt::format("Contrôles pré-écriture (tarif client, article={}, client={})",
+                                   d.articleParent, d.client);
+              },
+          .controles = validate::TarifClient,
+          .ligneEcriture = "Création du tarif client dans SAGE",
+          .operation = sageom::gescom::CreerTarifClient,
+      },
+      Methode<model::TarifFournisseurRequeteDTO>{
+          .nom = "gescom.tarifFournisseur.create",
+          .ligneControles =
+              [](const model::TarifFournisseurRequeteDTO& d) {
+                return fmt::format(
+                    "Contrôles pré-écriture (tarif fournisseur, article={}, fournisseur={})",
+                    d.articleParent, d.fournisseur);
+              },
+          .controles = validate::TarifFournisseur,
+          .ligneEcriture = "Création du tarif fournisseur dans SAGE",
+          .operation = sageom::gescom::CreerTarifFournisseur,
       },
   };
   return methodes;

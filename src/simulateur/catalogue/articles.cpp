@@ -29,6 +29,7 @@ Espece article() {
            .cle = "AR_Ref"};
   e.membres.push_back(reference("Famille", "Famille", "FA_CodeFamille"));
   e.membres.push_back(reference("Unite", "Unite", "U_Intitule"));
+  fabriquesDeLArticle(e);
   return e;
 }
 

@@ -13,14 +13,14 @@ namespace {
 using Declaration = std::vector<Espece> (*)();
 
 constexpr Declaration declarations[] = {
-    especes::communes,       especes::applications, especes::comptesGeneraux,
-    especes::essai,          especes::controle,     especes::tiers,
-    especes::tiersRattaches, especes::journaux,     especes::analytique,
-    especes::reglements,     especes::ecritures,    especes::collaborateurs,
-    especes::articles,       especes::depots,       especes::documents,
-    especes::lignesDocument, especes::echeances,    especes::acomptes,
-    especes::fabrication,    especes::traitements,  especes::transformations,
-    especes::transferts,
+    especes::communes,       especes::applications,  especes::comptesGeneraux,
+    especes::essai,          especes::controle,      especes::tiers,
+    especes::tiersRattaches, especes::journaux,      especes::analytique,
+    especes::reglements,     especes::ecritures,     especes::collaborateurs,
+    especes::articles,       especes::depots,        especes::documents,
+    especes::lignesDocument, especes::echeances,     especes::acomptes,
+    especes::fabrication,    especes::traitements,   especes::transformations,
+    especes::transferts,     especes::nomenclatures, especes::tarifs,
 };
 
 Espece& parNom(std::vector<Espece>& especes, std::string_view nom) {

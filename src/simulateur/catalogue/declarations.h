@@ -32,5 +32,9 @@ std::vector<Espece> fabrication();     // ProcessRecalculPrixCompose
 std::vector<Espece> traitements();     // ProcessDocument (CreateProcess_Document)
 std::vector<Espece> transformations(); // Transformation, its Vente side and processes
 std::vector<Espece> transferts();      // ProcessTransfert, ProcessDocTransferer
+std::vector<Espece> nomenclatures();   // ArticleNomenclature, FactoryArticleNomenclature
+std::vector<Espece> tarifs();          // ArticleTarifClient, ArticleTarifFournisseur, factories
+// The factories an item gives of its own records: its bill of materials and its tariffs.
+void fabriquesDeLArticle(Espece& article);
 
 } // namespace vandrake::simulateur::especes
