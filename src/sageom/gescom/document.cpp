@@ -4,6 +4,7 @@
 
 #include "sageom/compta/lookup.h"
 #include "sageom/gescom/lookup.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/helpers.h"
 #include "sageom/sequence.h"
 #include "texte/format.h"
@@ -94,6 +95,7 @@ model::Reponse CreerDocument(const Conn& conn, const model::DocumentRequeteDTO& 
   }
   s.sousSequence([&] { return refusDuTraitement(process); })
       .etape("SAGE_PROCESS", [&] { return CallMethodVoid(process, "Process"); })
+      .enregistre(mentions::document)
       .etape("SAGE_DO_PIECE", [&] { return dans(piece, GetPropString(entete, "DO_Piece")); });
   if (!s) {
     return std::move(s).reponse();

@@ -5,6 +5,7 @@
 
 #include "sageom/compta/lookup.h"
 #include "sageom/gescom/lookup.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/gescom/stock.h"
 #include "sageom/helpers.h"
 #include "sageom/sequence.h"
@@ -56,6 +57,7 @@ model::Reponse DocumentInterne(const Conn& conn, const model::DocumentInterneReq
       .etapeSi(!d.reference.empty(), "SAGE_DO_REF",
                [&] { return PutProp(entete, "DO_Ref", d.reference); })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(entete, "Write"); })
+      .enregistre(mentions::document)
       .etape("SAGE_COULD_MODIFIED", [&] { return CallMethodVoid(entete, "CouldModified"); })
       .etape("SAGE_READ", [&] { return CallMethodVoid(entete, "Read"); });
   for (const model::DocumentInterneLigneDTO& l : d.lignes) {

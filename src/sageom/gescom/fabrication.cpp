@@ -4,6 +4,7 @@
 
 #include "plateforme/systeme.h"
 #include "sageom/gescom/lookup.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/gescom/stock.h"
 
 namespace vandrake::sageom::gescom {
@@ -26,6 +27,7 @@ void ecrireEnTete(Sequence& s, const Conn& conn, std::int32_t type, std::string_
       .etape("SAGE_SET_DEFAULT_PIECE", [&] { return CallMethodVoid(entete, "SetDefaultDO_Piece"); })
       .etape("SAGE_SET_DEFAULT", [&] { return CallMethodVoid(entete, "SetDefault"); })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(entete, "Write"); })
+      .enregistre(mentions::document)
       .etapeSi(!reference.empty(), "SAGE_DO_REF",
                [&] { return PutProp(entete, "DO_Ref", reference); })
       .etapeSi(!reference.empty(), "SAGE_WRITE", [&] { return CallMethodVoid(entete, "Write"); })

@@ -4,6 +4,7 @@
 
 #include "sageom/gescom/fabrication.h"
 #include "sageom/gescom/lookup.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/gescom/stock.h"
 #include "texte/format.h"
 
@@ -163,6 +164,7 @@ model::Reponse TransformerFabrication(const Conn& conn, model::FabricationTransf
              })
       .puis([&] { copierChampsSimples(source, cible); })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(cible, "Write"); })
+      .enregistre(mentions::document)
       .etape("SAGE_READ", [&] { return CallMethodVoid(cible, "Read"); })
       .etape("SAGE_COPIE_INFOLIBRE", [&] { return copierInfoLibre(source, cible); })
       .etape("SAGE_WRITE_INFOLIBRE", [&] { return CallMethodVoid(cible, "Write"); })

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "sageom/gescom/lookup.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/helpers.h"
 #include "sageom/sequence.h"
 
@@ -40,6 +41,7 @@ model::Reponse AjouterNomenclature(const Conn& conn, const model::NomenclatureRe
   s.etape("SAGE_ARTICLE_PARENT", [&] { return dans(parent, LireArticle(conn, d.articleParent)); });
   for (std::size_t i = 0; s && i < d.composants.size(); ++i) {
     ajouterComposant(s, conn, parent, i + 1, d.composants[i]);
+    s.enregistre(mentions::composants);
   }
   if (!s) {
     return std::move(s).reponse();

@@ -1,6 +1,7 @@
 #include "sageom/gescom/stock.h"
 
 #include "sageom/gescom/lookup.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/sequence.h"
 
 namespace vandrake::sageom::gescom {
@@ -38,6 +39,7 @@ model::Reponse MouvementStock(const Conn& conn, const model::MouvementStockReque
       .etape("SAGE_DEPOT", [&] { return dans(depot, LireDepot(conn, d.depot)); })
       .etape("SAGE_DEPOT_STOCKAGE", [&] { return poserEtLiberer(entete, "DepotStockage", depot); })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(entete, "Write"); })
+      .enregistre(mentions::document)
       .etape("SAGE_COULD_MODIFIED", [&] { return CallMethodVoid(entete, "CouldModified"); })
       .etape("SAGE_READ", [&] { return CallMethodVoid(entete, "Read"); })
       .etape("SAGE_ARTICLE", [&] { return dans(article, LireArticle(conn, d.article)); })

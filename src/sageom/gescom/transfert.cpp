@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "sageom/gescom/lookup.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/gescom/stock.h"
 #include "sageom/sequence.h"
 #include "texte/utf8.h"
@@ -99,7 +100,8 @@ model::Reponse TransfertDepot(const Conn& conn, const model::TransfertDepotReque
                return poserDepot(conn, entete, "DepotDestination", d.depotDestination, destination);
              })
       .etape("SAGE_SET_DEFAULT_PIECE", [&] { return CallMethodVoid(entete, "SetDefaultDO_Piece"); })
-      .etape("SAGE_WRITE", [&] { return CallMethodVoid(entete, "WriteDefault"); });
+      .etape("SAGE_WRITE", [&] { return CallMethodVoid(entete, "WriteDefault"); })
+      .enregistre(mentions::document);
   for (std::size_t i = 0; i < d.lignes.size(); ++i) {
     s.sousSequence(
         [&] { return transfererLigne(conn, entete, origine, destination, d.lignes[i], i); });

@@ -1,6 +1,7 @@
 // Internal documents against the stand-in: the Sage type of each kind, header and lines read
 // back, a failing line leaving what was written before it, and every step's failure.
 #include "sageom/gescom/documentinterne.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/gescom/tests/societe_commerciale.h"
 
 namespace vandrake::sageom::gescom {
@@ -72,7 +73,8 @@ TEST_F(DocumentsInternes, UneTroisiemeLigneRefuseeLaisseLEnteteEtDeuxLignes) {
   model::Reponse r = DocumentInterne(conn(), demande(6));
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_LIGNE");
-  EXPECT_EQ(r.erreurs[0].message, "WriteDefault(): " + essai::refus("Verrou."));
+  EXPECT_EQ(r.erreurs[0].message,
+            "WriteDefault(): " + essai::refus("Verrou.") + mentions::document);
   EXPECT_TRUE(r.piece.empty());
   EXPECT_FALSE(enregistrement("documents", "DO_Cle", "325:P325-00001").is_null());
   EXPECT_EQ(lignes("325:P325-00001").size(), 2u);

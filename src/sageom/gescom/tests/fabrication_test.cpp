@@ -1,6 +1,7 @@
 // Manufacturing preparations, orders and receipts against the stand-in: what is stored, in which
 // order, the cost recalculation and its refusal, and every step's failure with what it leaves.
 #include "sageom/gescom/fabrication.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/gescom/tests/societe_fabrication.h"
 
 namespace vandrake::sageom::gescom {
@@ -128,7 +129,8 @@ TEST_F(Fabrication, UnEchecSurLeSecondComposantLaisseLeProduitEtLePremier) {
   model::Reponse r = CreerBonFabrication(conn(), bonDeDix);
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_LIGNE_COMPOSANT");
-  EXPECT_EQ(r.erreurs[0].message, "composant 2 (PIED): WriteDefault(): " + essai::refus("Plein."));
+  EXPECT_EQ(r.erreurs[0].message,
+            "composant 2 (PIED): WriteDefault(): " + essai::refus("Plein.") + mentions::document);
   EXPECT_EQ(lignes("240:BF00001"), Json::parse(R"([["TABLE", 10.0], ["PLATEAU", -2.0]])"));
   EXPECT_TRUE(seulesApplications());
 }

@@ -3,6 +3,7 @@
 // cost recalculation for a receipt only, the move of an order's lines that never loses one, and
 // every step's failure.
 #include "sageom/gescom/fabrication.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/gescom/tests/societe_fabrication.h"
 
 namespace vandrake::sageom::gescom {
@@ -142,7 +143,8 @@ TEST_F(TransformationFabrication, UnDeplacementInterrompuNePerdAucuneLigne) {
         TransformerFabrication(conn(), {.transformation = "ofVersBf", .pieceSource = "OF00001"});
     ASSERT_EQ(r.erreurs.size(), 1u);
     EXPECT_EQ(r.erreurs[0].code, "SAGE_DEPLACEMENT_LIGNES");
-    EXPECT_EQ(r.erreurs[0].message, c.message);
+    // The receipt is stored by then: the failure says so.
+    EXPECT_EQ(r.erreurs[0].message, c.message + mentions::document);
     EXPECT_EQ(lignes("230:OF00001"), c.ordre);
     EXPECT_EQ(lignes("240:BF00001"), c.bon);
     EXPECT_FALSE(document("230:OF00001").is_null());
@@ -165,7 +167,8 @@ TEST_F(LigneSansArticle, ArreteLeDeplacementAvantToutChangement) {
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_DEPLACEMENT_LIGNES");
   EXPECT_EQ(r.erreurs[0].message,
-            "lecture Article de la ligne 2: propriété Article lisible mais vide");
+            std::string("lecture Article de la ligne 2: propriété Article lisible mais vide") +
+                mentions::document);
   EXPECT_EQ(lignes("230:OF00001").size(), 3u);
   EXPECT_EQ(lignes("240:BF00001"), Json::array());
   EXPECT_TRUE(seulesApplications());

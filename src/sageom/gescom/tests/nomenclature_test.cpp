@@ -1,6 +1,7 @@
 // Bills of materials against the stand-in: lines read back from the company, lines added after
 // those already there, a failing component leaving the ones before it stored, and every step's
 // failure.
+#include "sageom/gescom/mentions.h"
 #include "sageom/gescom/nomenclature.h"
 #include "sageom/gescom/tests/societe_nomenclatures.h"
 
@@ -61,7 +62,8 @@ TEST_F(Nomenclatures, UnComposantRefuseLaisseLesPrecedentsEnregistres) {
   EXPECT_EQ(r.erreurs[0].code, "SAGE_WRITE_LIGNE");
   EXPECT_EQ(r.erreurs[0].message,
             "ligne 2 (KIT01): Write(): " +
-                essai::refus("L'article KIT01 ne peut pas être son propre composant."));
+                essai::refus("L'article KIT01 ne peut pas être son propre composant.") +
+                mentions::composants);
   EXPECT_EQ(lignes(), Json::parse(R"([["VIS",8.0,""]])"));
   EXPECT_TRUE(seulesApplications());
 }
@@ -105,7 +107,10 @@ TEST_F(Nomenclatures, ChaqueEtapeEchoueeDonneSonCode) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_TRUE(r.erreurs[0].message.starts_with(c.debut)) << r.erreurs[0].message;
-    EXPECT_TRUE(r.erreurs[0].message.ends_with(essai::refus("Refusé."))) << r.erreurs[0].message;
+    // Once a component is stored, the failure says so.
+    const std::string fin =
+        essai::refus("Refusé.") + (c.enregistrees > 0 ? mentions::composants : "");
+    EXPECT_TRUE(r.erreurs[0].message.ends_with(fin)) << r.erreurs[0].message;
     EXPECT_EQ(table("nomenclatures", "gescom").size(), c.enregistrees);
     EXPECT_TRUE(seulesApplications());
   }

@@ -2,6 +2,7 @@
 // document, each of its calls' failures returned as is), and movements read back from the
 // company with every step's failure and what it leaves stored.
 #include "sageom/gescom/lookup.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/gescom/stock.h"
 #include "sageom/gescom/tests/societe_commerciale.h"
 
@@ -142,7 +143,8 @@ TEST_F(MouvementsStock, ChaqueEtapeEchoueeDonneSonCode) {
     EXPECT_TRUE(r.piece.empty());
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_TRUE(r.erreurs[0].message.starts_with(c.debut)) << r.erreurs[0].message;
-    EXPECT_TRUE(r.erreurs[0].message.ends_with(refus("Refusé."))) << r.erreurs[0].message;
+    const std::string fin = refus("Refusé.") + (c.reste == Reste::rien ? "" : mentions::document);
+    EXPECT_TRUE(r.erreurs[0].message.ends_with(fin)) << r.erreurs[0].message;
     EXPECT_EQ(documents().size(), c.reste == Reste::rien ? 0u : 1u);
     EXPECT_EQ(table("lignes", "gescom").size(), c.reste == Reste::tout ? 1u : 0u);
     EXPECT_EQ(stockNord(), c.reste == Reste::tout ? Json(4.0) : Json(nullptr));

@@ -1,6 +1,7 @@
 // Depot transfers against the stand-in: quantities moved between depots and locations and read
 // back from the company, a line refused after the earlier ones were placed, Sage's own refusals
 // answered as they are, and every step's failure.
+#include "sageom/gescom/mentions.h"
 #include "sageom/gescom/tests/societe_commerciale.h"
 #include "sageom/gescom/transfert.h"
 
@@ -165,9 +166,11 @@ TEST_F(Transferts, UneLigneRefuseeParSageRepondSaListeTelleQuelle) {
         TransfertDepot(conn(), transfert({{.article = "ART02", .quantite = 1}, c.ligne}));
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.erreurs.size(), c.attendues.size());
+    // Sage's own list, the header being stored: its last error says so.
     for (std::size_t i = 0; i < c.attendues.size(); ++i) {
       EXPECT_EQ(r.erreurs[i].code, c.attendues[i].code);
-      EXPECT_EQ(r.erreurs[i].message, c.attendues[i].message);
+      EXPECT_EQ(r.erreurs[i].message,
+                c.attendues[i].message + (i + 1 == c.attendues.size() ? mentions::document : ""));
     }
     EXPECT_EQ(lignes().size(), 1u);
     EXPECT_EQ(stock("ART02", 2), 1.0);
@@ -239,7 +242,8 @@ TEST_F(Transferts, ChaqueEtapeEchoueeDonneSonCode) {
     EXPECT_TRUE(r.piece.empty());
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_TRUE(r.erreurs[0].message.starts_with(c.debut)) << r.erreurs[0].message;
-    EXPECT_TRUE(r.erreurs[0].message.ends_with(refus("Refusé."))) << r.erreurs[0].message;
+    const std::string fin = refus("Refusé.") + (c.entete ? mentions::document : "");
+    EXPECT_TRUE(r.erreurs[0].message.ends_with(fin)) << r.erreurs[0].message;
     EXPECT_EQ(table("documents", "gescom").size(), c.entete ? 1u : 0u);
     EXPECT_EQ(lignes().size(), c.lignes);
     EXPECT_TRUE(seulesApplications());
