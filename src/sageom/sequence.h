@@ -163,4 +163,12 @@ inline model::Reponse succes(std::string identifiant, std::string_view message) 
   return reponse;
 }
 
+// The success response of a document written: ok and the piece number Sage gave it.
+inline model::Reponse pieceEcrite(std::string piece) {
+  model::Reponse reponse;
+  reponse.ok = true;
+  reponse.piece = std::move(piece);
+  return reponse;
+}
+
 } // namespace vandrake::sageom

@@ -209,4 +209,21 @@ void Arbre::verifierSecrets() const {
   }
 }
 
+nlohmann::json EssaiSociete::executer(std::string_view base, std::string_view methode,
+                                      const nlohmann::json& data) {
+  const nlohmann::json demande = {{"methode", methode}, {"data", data}};
+  derniere_ = arbre.lancer({arbre.demande(societe_, std::string(base) + ".json", demande.dump())});
+  const std::string om = "dossiers/" + societe_ + "/om/";
+  std::vector<std::string> lignes =
+      arbre.journal(om + (derniere_.statut == 0 ? "logs" : "logs_erreurs"), base);
+  etapes_ = lignes.size() < 5 ? lignes : std::vector(lignes.begin() + 4, lignes.end() - 1);
+  return derniere_.reponse();
+}
+
+nlohmann::json EssaiSociete::gescom(std::string_view table) const {
+  const std::string fichier = "dossiers/" + societe_ + "/om/" + societe_ + ".mae";
+  return nlohmann::json::parse(arbre.lire(fichier))["gescom"].value(std::string(table),
+                                                                    nlohmann::json::array());
+}
+
 } // namespace vandrake::essais

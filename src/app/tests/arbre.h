@@ -102,4 +102,19 @@ protected:
   Arbre arbre;
 };
 
+// Requests run one at a time on one company of the tree, and what they leave behind.
+class EssaiSociete : public EssaiProgramme {
+protected:
+  // Runs the request <base>.json of the company; its response. Keeps the result and the lines
+  // of its log between the connection and the result line.
+  nlohmann::json executer(std::string_view base, std::string_view methode,
+                          const nlohmann::json& data);
+  // A table of the commercial half of the company file, as it is stored now.
+  nlohmann::json gescom(std::string_view table) const;
+
+  std::string societe_ = "A";
+  Execution derniere_;
+  std::vector<std::string> etapes_;
+};
+
 } // namespace vandrake::essais

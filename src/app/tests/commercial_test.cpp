@@ -9,7 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-class Commercial : public EssaiProgramme {
+class Commercial : public EssaiSociete {
 protected:
   void SetUp() override {
     arbre.creerSociete({.nom = "A", .donnees = json::parse(R"({
@@ -20,30 +20,17 @@ protected:
       "champsLibres": {"Article": [{"nom": "Couleur", "type": 2, "taille": 20}]}})")});
   }
 
-  json executer(std::string_view base, const json& data) {
-    json demande = {{"methode", "gescom.article.create"}, {"data", data}};
-    Execution e = arbre.lancer({arbre.demande("A", std::string(base) + ".json", demande.dump())});
-    std::vector<std::string> lignes =
-        arbre.journal(e.statut == 0 ? "dossiers/A/om/logs" : "dossiers/A/om/logs_erreurs", base);
-    etapes_ = lignes.size() < 5 ? lignes : std::vector(lignes.begin() + 4, lignes.end() - 1);
-    return e.reponse();
-  }
-
-  json articles() const {
-    return json::parse(arbre.lire("dossiers/A/om/A.mae"))["gescom"].value("articles",
-                                                                          json::array());
-  }
-
-  std::vector<std::string> etapes_;
+  json articles() const { return gescom("articles"); }
 };
 
 TEST_F(Commercial, UnArticleCreePuisMisAJour) {
-  json r = executer("article", {{"reference", "TABLE01"},
-                                {"designation", "Table de ferme"},
-                                {"famille", " mob "},
-                                {"unite", "Pièce"},
-                                {"prixVente", 320},
-                                {"infoLibres", {{"Couleur", "Chêne"}}}});
+  json r = executer("article", "gescom.article.create",
+                    {{"reference", "TABLE01"},
+                     {"designation", "Table de ferme"},
+                     {"famille", " mob "},
+                     {"unite", "Pièce"},
+                     {"prixVente", 320},
+                     {"infoLibres", {{"Couleur", "Chêne"}}}});
   EXPECT_EQ(r["ok"], true) << r.dump();
   EXPECT_EQ(r["identifiant"], "TABLE01");
   EXPECT_EQ(r["message"], "Article créé.");
@@ -58,7 +45,7 @@ TEST_F(Commercial, UnArticleCreePuisMisAJour) {
   EXPECT_EQ(a[0]["AR_PrixVen"], 320.0);
   EXPECT_EQ(a[0]["infoLibres"]["Couleur"], "Chêne");
 
-  r = executer("article-maj",
+  r = executer("article-maj", "gescom.article.create",
                {{"reference", "TABLE01"}, {"designation", "Table basse"}, {"famille", "MOB"}});
   EXPECT_EQ(r["ok"], true) << r.dump();
   EXPECT_EQ(r["message"], "Article mis à jour.");
@@ -69,15 +56,16 @@ TEST_F(Commercial, UnArticleCreePuisMisAJour) {
 }
 
 TEST_F(Commercial, DesChampsLibresNonTextesOuDesControlesEnEchecNEcriventRien) {
-  json r = executer("nombre", {{"reference", "X"},
-                               {"designation", "Y"},
-                               {"famille", "MOB"},
-                               {"infoLibres", {{"Couleur", 3}}}});
+  json r = executer("nombre", "gescom.article.create",
+                    {{"reference", "X"},
+                     {"designation", "Y"},
+                     {"famille", "MOB"},
+                     {"infoLibres", {{"Couleur", 3}}}});
   ASSERT_EQ(r["erreurs"].size(), 1u) << r.dump();
   EXPECT_EQ(r["erreurs"][0]["code"], "DATA_INVALIDE");
   EXPECT_TRUE(etapes_.empty());
 
-  r = executer("vide", json::object());
+  r = executer("vide", "gescom.article.create", json::object());
   EXPECT_EQ(r["erreurs"], json::parse(R"([
     {"code":"REFERENCE_MANQUANTE","message":"La référence article est obligatoire."},
     {"code":"DESIGNATION_MANQUANTE","message":"La désignation article est obligatoire."},

@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-class Documents : public EssaiProgramme {
+class Documents : public EssaiSociete {
 protected:
   void SetUp() override {
     arbre.creerSociete({.nom = "A", .donnees = json::parse(R"({
@@ -23,22 +23,6 @@ protected:
       },
       "champsLibres": {"DocumentLigne": [{"nom": "Remise", "type": 3}]}})")});
   }
-
-  json executer(std::string_view base, std::string_view methode, const json& data) {
-    json demande = {{"methode", methode}, {"data", data}};
-    Execution e = arbre.lancer({arbre.demande("A", std::string(base) + ".json", demande.dump())});
-    std::vector<std::string> lignes =
-        arbre.journal(e.statut == 0 ? "dossiers/A/om/logs" : "dossiers/A/om/logs_erreurs", base);
-    etapes_ = lignes.size() < 5 ? lignes : std::vector(lignes.begin() + 4, lignes.end() - 1);
-    return e.reponse();
-  }
-
-  json gescom(std::string_view table) const {
-    return json::parse(arbre.lire("dossiers/A/om/A.mae"))["gescom"].value(std::string(table),
-                                                                          json::array());
-  }
-
-  std::vector<std::string> etapes_;
 };
 
 TEST_F(Documents, UneCommandeLivreeEnDeuxPuisUnDocumentInterne) {

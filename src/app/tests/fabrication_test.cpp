@@ -26,30 +26,14 @@ const json bon = {
     {"composants",
      {{{"article", "PLATEAU"}, {"quantite", 2}}, {{"article", "PIED"}, {"quantite", 8}}}}};
 
-class FabricationProgramme : public EssaiProgramme {
+class FabricationProgramme : public EssaiSociete {
 protected:
   void creer(json fautes = json::array()) {
     json d = donnees;
     d["fautes"] = std::move(fautes);
-    arbre.creerSociete({.nom = "F", .donnees = d});
+    societe_ = "F";
+    arbre.creerSociete({.nom = societe_, .donnees = d});
   }
-
-  json executer(std::string_view base, std::string_view methode, const json& data) {
-    json demande = {{"methode", methode}, {"data", data}};
-    derniere_ = arbre.lancer({arbre.demande("F", std::string(base) + ".json", demande.dump())});
-    std::vector<std::string> lignes = arbre.journal(
-        derniere_.statut == 0 ? "dossiers/F/om/logs" : "dossiers/F/om/logs_erreurs", base);
-    etapes_ = lignes.size() < 5 ? lignes : std::vector(lignes.begin() + 4, lignes.end() - 1);
-    return derniere_.reponse();
-  }
-
-  json gescom(std::string_view table) const {
-    return json::parse(arbre.lire("dossiers/F/om/F.mae"))["gescom"].value(std::string(table),
-                                                                          json::array());
-  }
-
-  Execution derniere_;
-  std::vector<std::string> etapes_;
 };
 
 TEST_F(FabricationProgramme, UneDemandeParMethode) {

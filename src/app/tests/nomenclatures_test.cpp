@@ -9,7 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-class ArticlesComposes : public EssaiProgramme {
+class ArticlesComposes : public EssaiSociete {
 protected:
   void SetUp() override {
     arbre.creerSociete({.nom = "A", .donnees = json::parse(R"({
@@ -26,22 +26,6 @@ protected:
         ]
       }})")});
   }
-
-  json executer(std::string_view base, std::string_view methode, const json& data) {
-    json demande = {{"methode", methode}, {"data", data}};
-    Execution e = arbre.lancer({arbre.demande("A", std::string(base) + ".json", demande.dump())});
-    std::vector<std::string> lignes =
-        arbre.journal(e.statut == 0 ? "dossiers/A/om/logs" : "dossiers/A/om/logs_erreurs", base);
-    etapes_ = lignes.size() < 5 ? lignes : std::vector(lignes.begin() + 4, lignes.end() - 1);
-    return e.reponse();
-  }
-
-  json table(std::string_view nom) const {
-    return json::parse(arbre.lire("dossiers/A/om/A.mae"))["gescom"].value(std::string(nom),
-                                                                          json::array());
-  }
-
-  std::vector<std::string> etapes_;
 };
 
 TEST_F(ArticlesComposes, UneNomenclatureEtSesControles) {
@@ -57,7 +41,7 @@ TEST_F(ArticlesComposes, UneNomenclatureEtSesControles) {
             (std::vector<std::string>{
                 "Contrôles pré-écriture (nomenclature, article parent=KIT, 2 composant(s))",
                 "Ajout des composants dans SAGE"}));
-  json lignes = table("nomenclatures");
+  json lignes = gescom("nomenclatures");
   ASSERT_EQ(lignes.size(), 2u);
   EXPECT_EQ(lignes[0]["NO_RefDet"], "VIS");
   EXPECT_EQ(lignes[0]["NO_Commentaire"], "Inox");
@@ -71,7 +55,7 @@ TEST_F(ArticlesComposes, UneNomenclatureEtSesControles) {
   EXPECT_EQ(etapes_,
             (std::vector<std::string>{
                 "Contrôles pré-écriture (nomenclature, article parent=VIS, 1 composant(s))"}));
-  EXPECT_EQ(table("nomenclatures").size(), 2u);
+  EXPECT_EQ(gescom("nomenclatures").size(), 2u);
 }
 
 TEST_F(ArticlesComposes, UnTarifClient) {
@@ -83,7 +67,7 @@ TEST_F(ArticlesComposes, UnTarifClient) {
   EXPECT_EQ(etapes_, (std::vector<std::string>{
                          "Contrôles pré-écriture (tarif client, article=A1, client=C1)",
                          "Création du tarif client dans SAGE"}));
-  json tarifs = table("tarifsClients");
+  json tarifs = gescom("tarifsClients");
   ASSERT_EQ(tarifs.size(), 1u);
   EXPECT_EQ(tarifs[0]["CT_Num"], "C1");
   EXPECT_EQ(tarifs[0]["Prix"], 24.5);
@@ -102,7 +86,7 @@ TEST_F(ArticlesComposes, UnTarifFournisseur) {
   EXPECT_EQ(etapes_, (std::vector<std::string>{
                          "Contrôles pré-écriture (tarif fournisseur, article=A1, fournisseur=F1)",
                          "Création du tarif fournisseur dans SAGE"}));
-  json tarifs = table("tarifsFournisseurs");
+  json tarifs = gescom("tarifsFournisseurs");
   ASSERT_EQ(tarifs.size(), 1u);
   EXPECT_EQ(tarifs[0]["CT_Num"], "F1");
   EXPECT_EQ(tarifs[0]["AF_DelaiAppro"], -2);

@@ -100,10 +100,7 @@ model::Reponse CreerDocument(const Conn& conn, const model::DocumentRequeteDTO& 
   if (!s) {
     return std::move(s).reponse();
   }
-  model::Reponse reponse;
-  reponse.ok = true;
-  reponse.piece = std::move(piece);
-  return reponse;
+  return pieceEcrite(std::move(piece));
 }
 
 } // namespace vandrake::sageom::gescom

@@ -70,10 +70,7 @@ model::Reponse DocumentInterne(const Conn& conn, const model::DocumentInterneReq
   if (!s) {
     return std::move(s).reponse();
   }
-  model::Reponse reponse;
-  reponse.ok = true;
-  reponse.piece = std::move(piece);
-  return reponse;
+  return pieceEcrite(std::move(piece));
 }
 
 } // namespace vandrake::sageom::gescom

@@ -68,10 +68,7 @@ model::Reponse creerEnTeteFabrication(const Conn& conn, std::int32_t docType,
   if (!s) {
     return std::move(s).reponse();
   }
-  model::Reponse reponse;
-  reponse.ok = true;
-  reponse.piece = std::move(piece);
-  return reponse;
+  return pieceEcrite(std::move(piece));
 }
 
 model::Reponse CreerPreparationFabrication(const Conn& conn,
@@ -116,9 +113,7 @@ model::Reponse CreerBonFabrication(const Conn& conn, const model::BonFabrication
     plateforme::ecrireErreur(fmt::format(
         "avertissement: recalcul du CMUP non effectué sur la pièce {} ({})\n", piece, *decline));
   }
-  model::Reponse reponse;
-  reponse.ok = true;
-  reponse.piece = std::move(piece);
+  model::Reponse reponse = pieceEcrite(std::move(piece));
   reponse.message = "Bon de fabrication créé, CMUP recalculé.";
   return reponse;
 }

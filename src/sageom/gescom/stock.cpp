@@ -51,11 +51,4 @@ model::Reponse MouvementStock(const Conn& conn, const model::MouvementStockReque
   return pieceEcrite(std::move(piece));
 }
 
-model::Reponse pieceEcrite(std::string piece) {
-  model::Reponse reponse;
-  reponse.ok = true;
-  reponse.piece = std::move(piece);
-  return reponse;
-}
-
 } // namespace vandrake::sageom::gescom

@@ -28,7 +28,5 @@ inline constexpr std::int32_t typeSortieStock = 190;
 // the piece Sage gave the document.
 model::Reponse MouvementStock(const Conn& conn, const model::MouvementStockRequeteDTO& d);
 
-// The success of a write that answers the piece of the document it stored.
-model::Reponse pieceEcrite(std::string piece);
 
 } // namespace vandrake::sageom::gescom

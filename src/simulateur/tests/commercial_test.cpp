@@ -2,7 +2,7 @@
 // through COM): items and their references, depots and locations, documents, lines and stock.
 #include <gtest/gtest.h>
 
-#include "simulateur/test_support/simulateur_essai.h"
+#include "simulateur/tests/appels.h"
 
 namespace vandrake::simulateur::essai {
 namespace {
@@ -11,29 +11,6 @@ using automation::Objet;
 using automation::TypeValeur;
 using automation::Valeur;
 using Json = nlohmann::json;
-
-Valeur texte(std::string s) {
-  return Valeur::texte(std::move(s));
-}
-
-std::string exception(std::string_view description) {
-  return texteAutomation(codes::exception, description);
-}
-
-Valeur reussi(Resultat<Valeur> r) {
-  EXPECT_TRUE(r) << r.faute().texte();
-  return r ? std::move(*r) : Valeur();
-}
-
-Objet objetDe(Resultat<Valeur> r) {
-  Valeur v = reussi(std::move(r));
-  return v.estObjet() ? v.objet() : Objet();
-}
-
-std::string echec(const Resultat<Valeur>& r) {
-  EXPECT_FALSE(r);
-  return r ? "" : r.faute().texte();
-}
 
 std::string texteDe(const Objet& o, std::string_view propriete) {
   Valeur v = reussi(o.lire(propriete));

@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "simulateur/test_support/simulateur_essai.h"
+#include "simulateur/tests/appels.h"
 
 namespace vandrake::simulateur::essai {
 namespace {
@@ -8,30 +8,6 @@ namespace {
 using automation::Objet;
 using automation::Valeur;
 using Json = nlohmann::json;
-
-Valeur texte(std::string s) {
-  return Valeur::texte(std::move(s));
-}
-
-std::string exception(std::string_view description) {
-  return texteAutomation(codes::exception, description);
-}
-
-// The value of a call that must succeed.
-Valeur reussi(Resultat<Valeur> r) {
-  EXPECT_TRUE(r) << r.faute().texte();
-  return r ? std::move(*r) : Valeur();
-}
-
-Objet objetDe(Resultat<Valeur> r) {
-  Valeur v = reussi(std::move(r));
-  return v.estObjet() ? v.objet() : Objet();
-}
-
-std::string echec(const Resultat<Valeur>& r) {
-  EXPECT_FALSE(r);
-  return r ? "" : r.faute().texte();
-}
 
 class Simulateur : public AvecSimulateur {
 protected:

@@ -3,7 +3,7 @@
 
 #include "sageom/compta/tests/societe_tiers.h"
 #include "validate/compta_tiers.h"
-#include "validate/tests/attendues.h"
+#include "validate/tests/table_controles.h"
 
 namespace vandrake::validate {
 namespace {
@@ -12,22 +12,7 @@ using sageom::compta::essai::AvecSocieteTiers;
 using sageom::essai::refus;
 using Json = nlohmann::json;
 
-struct Cas {
-  std::string nom;
-  std::function<Erreurs(const sageom::Conn&)> controler;
-  std::vector<Attendue> attendues;
-};
-
-class ControlesTiers : public AvecSocieteTiers {
-protected:
-  void verifier(const std::vector<Cas>& cas) {
-    for (const Cas& c : cas) {
-      SCOPED_TRACE(c.nom);
-      EXPECT_EQ(attendues(c.controler(conn())), c.attendues);
-      EXPECT_TRUE(seulesApplications());
-    }
-  }
-};
+class ControlesTiers : public TableDeControles<AvecSocieteTiers> {};
 
 const std::string dixHuit(18, 'F');
 
@@ -84,11 +69,11 @@ TEST_F(ControlesTiers, ClientsEtFournisseurs) {
        {{"COMPTE_INCONNU", "Le compte général \"41\\\"1\" n'existe pas dans SAGE."}}},
   });
 
-  controle_.ajouterFaute(
-      {{"espece", "FactoryCompteG"}, {"membre", "ExistNumero"}, {"echec", "Hors ligne."}});
-  verifier({{"recherche du compte en échec",
-             client({.code = "C9", .compteGeneral = "411000", .intitule = "X"}),
-             {{"SAGE_COMPTE", "ExistNumero(): " + refus("Hors ligne.")}}}});
+  verifier(
+      {{"recherche du compte en échec",
+        client({.code = "C9", .compteGeneral = "411000", .intitule = "X"}),
+        {{"SAGE_COMPTE", "ExistNumero(): " + refus("Hors ligne.")}},
+        {{{"espece", "FactoryCompteG"}, {"membre", "ExistNumero"}, {"echec", "Hors ligne."}}}}});
 }
 
 TEST_F(ControlesTiers, RibsContactsEtAdressesDeLivraison) {
@@ -158,19 +143,23 @@ TEST_F(ControlesTiers, RibsContactsEtAdressesDeLivraison) {
       {"adresse de livraison valable", livraison({.client = "C001", .intitule = "Dépôt"}), {}},
   });
 
-  controle_.ajouterFaute(
-      {{"espece", "FactoryClient"}, {"membre", "ExistNumero"}, {"echec", "Hors ligne."}});
-  controle_.ajouterFaute(
-      {{"espece", "FactoryFournisseur"}, {"membre", "ExistNumero"}, {"echec", "Hors ligne."}});
+  const std::vector<Json> horsLigne = {
+      {{"espece", "FactoryClient"}, {"membre", "ExistNumero"}, {"echec", "Hors ligne."}},
+      {{"espece", "FactoryFournisseur"}, {"membre", "ExistNumero"}, {"echec", "Hors ligne."}}};
   const Attendue clientEnEchec{"SAGE_CLIENT", "ExistNumero(): " + refus("Hors ligne.")};
   verifier({
-      {"recherche du client en échec", rib({.client = "C001", .iban = "FR76"}), {clientEnEchec}},
+      {"recherche du client en échec",
+       rib({.client = "C001", .iban = "FR76"}),
+       {clientEnEchec},
+       horsLigne},
       {"recherche du fournisseur en échec",
        contact({.fournisseur = "F001", .nom = "N"}),
-       {{"SAGE_FOURNISSEUR", "ExistNumero(): " + refus("Hors ligne.")}}},
+       {{"SAGE_FOURNISSEUR", "ExistNumero(): " + refus("Hors ligne.")}},
+       horsLigne},
       {"recherche du client de livraison en échec",
        livraison({.client = "C001", .intitule = "Dépôt"}),
-       {clientEnEchec}},
+       {clientEnEchec},
+       horsLigne},
   });
 }
 

@@ -4,7 +4,7 @@
 #include "sageom/gescom/tests/societe_commerciale.h"
 #include "validate/gescom_article.h"
 #include "validate/gescom_commun.h"
-#include "validate/tests/attendues.h"
+#include "validate/tests/table_controles.h"
 
 namespace vandrake::validate {
 namespace {
@@ -13,27 +13,7 @@ using sageom::essai::refus;
 using sageom::gescom::essai::AvecSocieteCommerciale;
 using Json = nlohmann::json;
 
-struct Cas {
-  std::string nom;
-  std::function<std::vector<model::Erreur>(const sageom::Conn&)> controler;
-  std::vector<Attendue> attendues;
-  std::vector<Json> regles = {};
-};
-
-class ControlesCommerciaux : public AvecSocieteCommerciale {
-protected:
-  void verifier(const std::vector<Cas>& cas) {
-    for (const Cas& c : cas) {
-      SCOPED_TRACE(c.nom);
-      controle_.effacerFautes();
-      for (const Json& regle : c.regles) {
-        faute(regle);
-      }
-      EXPECT_EQ(attendues(c.controler(conn())), c.attendues);
-      EXPECT_TRUE(seulesApplications());
-    }
-  }
-};
+class ControlesCommerciaux : public TableDeControles<AvecSocieteCommerciale> {};
 
 TEST_F(ControlesCommerciaux, Articles) {
   auto article = [](model::ArticleRequeteDTO d) {

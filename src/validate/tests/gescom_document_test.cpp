@@ -4,7 +4,7 @@
 #include "sageom/gescom/tests/societe_documents.h"
 #include "validate/gescom_document.h"
 #include "validate/gescom_documentinterne.h"
-#include "validate/tests/attendues.h"
+#include "validate/tests/table_controles.h"
 
 namespace vandrake::validate {
 namespace {
@@ -13,27 +13,7 @@ using model::DocumentRequeteDTO;
 using sageom::essai::refus;
 using Json = nlohmann::json;
 
-struct Cas {
-  std::string nom;
-  std::function<std::vector<model::Erreur>(const sageom::Conn&)> controler;
-  std::vector<Attendue> attendues;
-  std::vector<Json> regles = {};
-};
-
-class ControlesDocuments : public sageom::gescom::essai::AvecSocieteDocuments {
-protected:
-  void verifier(const std::vector<Cas>& cas) {
-    for (const Cas& c : cas) {
-      SCOPED_TRACE(c.nom);
-      controle_.effacerFautes();
-      for (const Json& regle : c.regles) {
-        faute(regle);
-      }
-      EXPECT_EQ(attendues(c.controler(conn())), c.attendues);
-      EXPECT_TRUE(seulesApplications());
-    }
-  }
-};
+class ControlesDocuments : public TableDeControles<sageom::gescom::essai::AvecSocieteDocuments> {};
 
 const std::vector<model::DocumentLigneDTO> uneLigne = {{.article = "ART01", .quantite = 1}};
 

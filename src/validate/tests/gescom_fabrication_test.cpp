@@ -4,7 +4,7 @@
 
 #include "sageom/gescom/tests/societe_commerciale.h"
 #include "validate/gescom_fabrication.h"
-#include "validate/tests/attendues.h"
+#include "validate/tests/table_controles.h"
 
 namespace vandrake::validate {
 namespace {
@@ -13,27 +13,8 @@ using sageom::essai::refus;
 using Json = nlohmann::json;
 using Controle = std::function<std::vector<model::Erreur>(const sageom::Conn&)>;
 
-struct Cas {
-  std::string nom;
-  Controle controler;
-  std::vector<Attendue> attendues;
-  std::vector<Json> regles = {};
-};
-
-class ControlesFabrication : public sageom::gescom::essai::AvecSocieteCommerciale {
-protected:
-  void verifier(const std::vector<Cas>& cas) {
-    for (const Cas& c : cas) {
-      SCOPED_TRACE(c.nom);
-      controle_.effacerFautes();
-      for (const Json& regle : c.regles) {
-        faute(regle);
-      }
-      EXPECT_EQ(attendues(c.controler(conn())), c.attendues);
-      EXPECT_TRUE(seulesApplications());
-    }
-  }
-};
+class ControlesFabrication
+    : public TableDeControles<sageom::gescom::essai::AvecSocieteCommerciale> {};
 
 Controle enTete(model::FabricationEnTeteRequeteDTO d, bool ordre = false) {
   return [=](const sageom::Conn& conn) {

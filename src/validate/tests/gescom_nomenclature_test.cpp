@@ -4,7 +4,7 @@
 #include "sageom/gescom/tests/societe_nomenclatures.h"
 #include "validate/gescom_nomenclature.h"
 #include "validate/gescom_tarif.h"
-#include "validate/tests/attendues.h"
+#include "validate/tests/table_controles.h"
 
 namespace vandrake::validate {
 namespace {
@@ -12,26 +12,7 @@ namespace {
 using sageom::essai::refus;
 using Json = nlohmann::json;
 
-struct Cas {
-  std::string nom;
-  std::function<std::vector<model::Erreur>(const sageom::Conn&)> controler;
-  std::vector<Attendue> attendues;
-  std::vector<Json> regles = {};
-};
-
-class ControlesComposes : public sageom::gescom::essai::AvecSocieteNomenclatures {
-protected:
-  void verifier(const std::vector<Cas>& cas) {
-    for (const Cas& c : cas) {
-      SCOPED_TRACE(c.nom);
-      controle_.effacerFautes();
-      for (const Json& regle : c.regles) {
-        faute(regle);
-      }
-      EXPECT_EQ(attendues(c.controler(conn())), c.attendues);
-      EXPECT_TRUE(seulesApplications());
-    }
-  }
+class ControlesComposes : public TableDeControles<sageom::gescom::essai::AvecSocieteNomenclatures> {
 };
 
 Json echec(std::string_view espece, std::string_view membre, int apres = 0) {

@@ -3,7 +3,7 @@
 
 #include "sageom/gescom/tests/societe_reglements.h"
 #include "validate/gescom_reglement.h"
-#include "validate/tests/attendues.h"
+#include "validate/tests/table_controles.h"
 
 namespace vandrake::validate {
 namespace {
@@ -11,29 +11,25 @@ namespace {
 using sageom::essai::refus;
 using Json = nlohmann::json;
 
-class ControlesReglements : public sageom::gescom::essai::AvecSocieteReglements {};
+class ControlesReglements : public TableDeControles<sageom::gescom::essai::AvecSocieteReglements> {
+};
 
 TEST_F(ControlesReglements, ReglementsEtAcomptes) {
   const Attendue modeManquant{"MODE_REGLEMENT_MANQUANT", "Le mode de règlement est obligatoire."};
   const Attendue montantInvalide{"MONTANT_INVALIDE", "Le montant doit être strictement positif."};
-  const struct {
-    std::string nom;
-    std::function<std::vector<model::Erreur>(const sageom::Conn&)> controler;
-    std::vector<Attendue> attendues;
-    std::vector<Json> regles = {};
-  } cas[] = {
+  verifier({
       {"règlement vide",
-       [](auto& conn) { return Reglement(conn, {}); },
+       [](const sageom::Conn& conn) { return Reglement(conn, {}); },
        {{"PIECE_MANQUANTE", "Le numéro de pièce de la facture est obligatoire."},
         modeManquant,
         montantInvalide}},
       {"acompte vide",
-       [](auto& conn) { return Acompte(conn, {}); },
+       [](const sageom::Conn& conn) { return Acompte(conn, {}); },
        {{"PIECE_MANQUANTE", "Le numéro de pièce du document est obligatoire."},
         modeManquant,
         montantInvalide}},
       {"règlement complet ; type, date, libellé et échéance jamais contrôlés",
-       [](auto& conn) {
+       [](const sageom::Conn& conn) {
          return Reglement(conn, {.typeDocumentFacture = -3,
                                  .pieceFacture = "X",
                                  .modeReglement = "Chèque",
@@ -43,27 +39,18 @@ TEST_F(ControlesReglements, ReglementsEtAcomptes) {
        },
        {}},
       {"mode inconnu, montant négatif",
-       [](auto& conn) {
+       [](const sageom::Conn& conn) {
          return Acompte(conn, {.pieceDocument = "X", .modeReglement = "chèque", .montant = -1});
        },
        {{"MODE_REGLEMENT_INCONNU", "Le mode de règlement \"chèque\" n'existe pas dans SAGE."},
         montantInvalide}},
       {"recherche du mode en échec",
-       [](auto& conn) {
+       [](const sageom::Conn& conn) {
          return Reglement(conn, {.pieceFacture = "X", .modeReglement = "Chèque", .montant = 1});
        },
        {{"SAGE_MODE_REGLEMENT", "ExistIntitule(): " + refus("Occupé.")}},
        {{{"espece", "FactoryReglement"}, {"membre", "ExistIntitule"}, {"echec", "Occupé."}}}},
-  };
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    controle_.effacerFautes();
-    for (const Json& regle : c.regles) {
-      faute(regle);
-    }
-    EXPECT_EQ(attendues(c.controler(conn())), c.attendues);
-    EXPECT_TRUE(seulesApplications());
-  }
+  });
 }
 
 } // namespace

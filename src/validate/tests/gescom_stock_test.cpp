@@ -4,7 +4,7 @@
 
 #include "sageom/gescom/tests/societe_commerciale.h"
 #include "validate/gescom_stock.h"
-#include "validate/tests/attendues.h"
+#include "validate/tests/table_controles.h"
 
 namespace vandrake::validate {
 namespace {
@@ -12,32 +12,13 @@ namespace {
 using sageom::essai::refus;
 using Json = nlohmann::json;
 
-struct Cas {
-  std::string nom;
-  std::function<std::vector<model::Erreur>(const sageom::Conn&)> controler;
-  std::vector<Attendue> attendues;
-  std::vector<Json> regles = {};
-};
-
-class ControlesStocks : public sageom::gescom::essai::AvecSocieteCommerciale {
+class ControlesStocks : public TableDeControles<sageom::gescom::essai::AvecSocieteCommerciale> {
 protected:
   // A third depot whose label differs from the first only by case.
   Json societe() const override {
     Json s = AvecSocieteCommerciale::societe();
     s["gescom"]["depots"].push_back({{"DE_No", 3}, {"DE_Intitule", "ENTREPÔT NORD"}});
     return s;
-  }
-
-  void verifier(const std::vector<Cas>& cas) {
-    for (const Cas& c : cas) {
-      SCOPED_TRACE(c.nom);
-      controle_.effacerFautes();
-      for (const Json& regle : c.regles) {
-        faute(regle);
-      }
-      EXPECT_EQ(attendues(c.controler(conn())), c.attendues);
-      EXPECT_TRUE(seulesApplications());
-    }
   }
 };
 
