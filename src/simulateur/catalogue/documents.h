@@ -45,5 +45,9 @@ nlohmann::json& stockDe(Societe& societe, const std::string& article, const nloh
 // Removes the stored lines of the document of that key, taking their stock moves back.
 void retirerLignes(Societe& societe, const std::string& cle);
 
+// SetDefaultArticle(article, quantité) of a line or of a process that makes one: the item's
+// reference, the quantity and the item's label.
+Issue<Valeur> poserArticle(ObjetSimule& cible, std::span<const Valeur> args);
+
 } // namespace documents
 } // namespace vandrake::simulateur

@@ -150,17 +150,10 @@ Action avecStock(Action changer) {
 // SetDefaultArticle(article, quantité): the item, its quantity and label, and the document's
 // depot when the line has none.
 Issue<Valeur> articleParDefaut(ObjetSimule& ligne, Arguments args) {
-  if (args.size() != 2) {
-    return Refus{automation::codes::nombreArguments, ""};
+  Issue<Valeur> pose = poserArticle(ligne, args);
+  if (std::holds_alternative<Refus>(pose)) {
+    return pose;
   }
-  const ObjetSimule* article = args[0].estObjet() ? ObjetSimule::de(args[0].objet()) : nullptr;
-  std::optional<Valeur> quantite = convertir(args[1], TypeValeur::Flottant64);
-  if (article == nullptr || !memeNom(article->espece().nom, "Article") || !quantite) {
-    return Refus{automation::codes::typeIncompatible, ""};
-  }
-  (void)ligne.ecrireChamp("AR_Ref", article->champ("AR_Ref"));
-  (void)ligne.ecrireChamp("DL_Qte", *quantite);
-  (void)ligne.ecrireChamp("DL_Design", article->champ("AR_Design"));
   const Json* document = documentDe(ligne);
   if (cleVide(ligne.champ("DE_No")) && document != nullptr) {
     (void)ligne.ecrireChamp("DE_No",
@@ -206,4 +199,20 @@ std::vector<Espece> lignesDocument() {
 }
 
 } // namespace especes
+
+Issue<Valeur> documents::poserArticle(ObjetSimule& cible, std::span<const Valeur> args) {
+  if (args.size() != 2) {
+    return Refus{automation::codes::nombreArguments, ""};
+  }
+  const ObjetSimule* article = args[0].estObjet() ? ObjetSimule::de(args[0].objet()) : nullptr;
+  std::optional<Valeur> quantite = convertir(args[1], TypeValeur::Flottant64);
+  if (article == nullptr || !memeNom(article->espece().nom, "Article") || !quantite) {
+    return Refus{automation::codes::typeIncompatible, ""};
+  }
+  (void)cible.ecrireChamp("AR_Ref", article->champ("AR_Ref"));
+  (void)cible.ecrireChamp("DL_Qte", *quantite);
+  (void)cible.ecrireChamp("DL_Design", article->champ("AR_Design"));
+  return Valeur();
+}
+
 } // namespace vandrake::simulateur

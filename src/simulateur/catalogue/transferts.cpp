@@ -107,21 +107,6 @@ std::vector<Membre> membresDocument() {
 
 // ---- The line's transfer process ----
 
-Issue<Valeur> articleParDefaut(ObjetSimule& transfert, Arguments args) {
-  if (args.size() != 2) {
-    return Refus{automation::codes::nombreArguments, ""};
-  }
-  const ObjetSimule* article = args[0].estObjet() ? ObjetSimule::de(args[0].objet()) : nullptr;
-  std::optional<Valeur> quantite = convertir(args[1], TypeValeur::Flottant64);
-  if (article == nullptr || !memeNom(article->espece().nom, "Article") || !quantite) {
-    return Refus{automation::codes::typeIncompatible, ""};
-  }
-  (void)transfert.ecrireChamp("AR_Ref", article->champ("AR_Ref"));
-  (void)transfert.ecrireChamp("DL_Qte", *quantite);
-  (void)transfert.ecrireChamp("DL_Design", article->champ("AR_Design"));
-  return Valeur();
-}
-
 // What one line moves: from the origin depot (and location) to the destination's.
 struct Placement {
   Json document;
@@ -264,7 +249,7 @@ std::vector<Membre> membresLigne() {
       reference("Document", "DocumentStock", "DO_Cle"),
       reference("DepotEmplOrigine", "DepotEmplacement", "DP_NoOrigine"),
       reference("DepotEmplDest", "DepotEmplacement", "DP_NoDest"),
-      methode("SetDefaultArticle", articleParDefaut),
+      methode("SetDefaultArticle", poserArticle),
       lecture("CanProcess",
               [](ObjetSimule& transfert) -> Issue<Valeur> {
                 auto issue = placement(transfert);
