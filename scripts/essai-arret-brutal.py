@@ -90,6 +90,8 @@ class Arbre:
             elif reponses.get(nom) == "DEMANDE_INTERROMPUE":
                 if attendu > 1:
                     fautes.append(f"{nom} interrompue, écrite {attendu} fois")
+            elif attendu == 1 and pertes_admises:
+                bilan["echecs_simulateur"] += 1  # its save failed, a later save kept the record
             elif attendu != 0:
                 fautes.append(f"{nom} en échec ({reponses.get(nom)}), écrite {attendu} fois")
         return fautes
@@ -178,8 +180,9 @@ def main():
     print(f"{args.demandes} demandes, arrêt dans les {args.fenetre:.2f} s : {n} passages (balayage {bilan['balayage']}, travailleur {bilan['travailleur']}, "
           f"double {bilan['double']}), {bilan['tues']} arrêts brutaux, "
           f"{bilan['interrompues']} demandes interrompues, {bilan['absentes']} absentes au moment "
-          f"de leur lecture (deux balayages), {bilan['pertes']} écritures perdues par le simulateur "
-          f"entre deux processus, aucune faute (graine {args.graine})")
+          f"de leur lecture (deux balayages), {bilan['pertes']} écritures perdues et "
+          f"{bilan['echecs_simulateur']} échecs d'enregistrement suivis d'écriture par le "
+          f"simulateur entre deux processus, aucune faute (graine {args.graine})")
     return 0
 
 

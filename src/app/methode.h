@@ -75,9 +75,8 @@ struct Entree {
 
   template <typename DTO>
   Entree(Methode<DTO> methode)
-      : nom(methode.nom),
-        traiter([methode](const sageom::Conn& conn, const json::Brut& data, Journal journal,
-                          const AvantEcriture& avant) {
+      : nom(methode.nom), traiter([methode](const sageom::Conn& conn, const json::Brut& data,
+                                            Journal journal, const AvantEcriture& avant) {
           return app::traiter(methode, conn, data, journal, avant);
         }) {}
 };

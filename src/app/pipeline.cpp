@@ -153,9 +153,9 @@ model::Reponse enCours(std::string_view chemin) {
 }
 
 model::Reponse reservationImpossible(const Faute& cause) {
-  return model::Echec("RESERVATION_IMPOSSIBLE",
-                      fmt::format("réservation de la demande avant écriture impossible : {}",
-                                  cause.texte()));
+  return model::Echec(
+      "RESERVATION_IMPOSSIBLE",
+      fmt::format("réservation de la demande avant écriture impossible : {}", cause.texte()));
 }
 
 // The claim of the request being handled: taken just before its first write, or taken over from

@@ -64,7 +64,7 @@ Resultat<ExamenReclamation> Reclamation::Examiner(std::string_view fichier) {
     contenu = Marque{}; // cut short by the stop itself: nothing recorded
   }
   return ExamenReclamation{EtatReclamation::abandonnee,
-                Reclamation(std::move(*ouverture->fichier), std::move(contenu))};
+                           Reclamation(std::move(*ouverture->fichier), std::move(contenu))};
 }
 
 Statut Reclamation::Enregistrer(const model::Reponse& reponse) {

@@ -28,8 +28,9 @@ protected:
 
   std::size_t collaborateurs() const {
     const json societe = json::parse(arbre.lire("dossiers/A/om/A.mae"));
-    return societe.contains("compta") ? societe["compta"].value("collaborateurs", json::array()).size()
-                                      : 0;
+    return societe.contains("compta")
+               ? societe["compta"].value("collaborateurs", json::array()).size()
+               : 0;
   }
 
   // A marker for `nom`, as the run that took it leaves it; held while the result lives.
@@ -111,8 +112,8 @@ TEST_F(Reservation, UneReponseDonneeSansArchivageEstRepeteeSansRappelerSage) {
   EXPECT_TRUE(contientTexte(premiere.erreur, "archivage de dossiers/A/om/c.json impossible"));
   EXPECT_TRUE(arbre.existe("dossiers/A/om/.en-cours/c.json"));
 
-  for (const auto& arguments : {std::vector<std::string>{"dossiers/A/om/c.json"},
-                                std::vector<std::string>{}}) {
+  for (const auto& arguments :
+       {std::vector<std::string>{"dossiers/A/om/c.json"}, std::vector<std::string>{}}) {
     Execution encore = arbre.lancer(arguments);
     json r = arguments.empty() ? encore.reponse()[0]["reponse"] : encore.reponse();
     EXPECT_EQ(r["ok"], true) << encore.sortie;
