@@ -9,6 +9,8 @@ bash scripts/installer-dependances.sh
 cmake --preset linux-test
 cmake --build --preset linux-test
 ctest --preset linux-test
+# Each libFuzzer target briefly, from its seed corpus.
+bash scripts/fuzz.sh 10
 
 cmake --preset windows
 cmake --build --preset windows

@@ -42,7 +42,8 @@ inline model::Reponse echecControles(Erreurs erreurs) {
 
 template <typename DTO>
 model::Reponse traiter(const Methode<DTO>& methode, const sageom::Conn& conn,
-                       const json::Brut& data, Journal journal) {
+                       const json::Brut& data, Journal journal,
+                       const AvantEcriture& avantEcriture) {
   DTO requete{};
   if (Statut decodage = json::lire(data.texte(), requete); !decodage) {
     return model::Echec("DATA_INVALIDE", decodage.faute().texte());
@@ -50,6 +51,11 @@ model::Reponse traiter(const Methode<DTO>& methode, const sageom::Conn& conn,
   logEtape(journal, methode.ligneControles(requete));
   if (Erreurs erreurs = methode.controles(conn, requete); !erreurs.empty()) {
     return echecControles(std::move(erreurs));
+  }
+  if (avantEcriture) {
+    if (std::optional<model::Reponse> arret = avantEcriture()) {
+      return *std::move(arret);
+    }
   }
   if (methode.note != nullptr) {
     if (std::string note = methode.note(requete); !note.empty()) {
@@ -63,13 +69,15 @@ model::Reponse traiter(const Methode<DTO>& methode, const sageom::Conn& conn,
 // A row with its record type erased, as the table holds it.
 struct Entree {
   std::string_view nom;
-  std::function<model::Reponse(const sageom::Conn&, const json::Brut&, Journal)> traiter;
+  std::function<model::Reponse(const sageom::Conn&, const json::Brut&, Journal,
+                               const AvantEcriture&)>
+      traiter;
 
   template <typename DTO>
   Entree(Methode<DTO> methode)
-      : nom(methode.nom),
-        traiter([methode](const sageom::Conn& conn, const json::Brut& data, Journal journal) {
-          return app::traiter(methode, conn, data, journal);
+      : nom(methode.nom), traiter([methode](const sageom::Conn& conn, const json::Brut& data,
+                                            Journal journal, const AvantEcriture& avant) {
+          return app::traiter(methode, conn, data, journal, avant);
         }) {}
 };
 

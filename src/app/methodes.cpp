@@ -385,7 +385,8 @@ const std::vector<Entree>& table() {
 
 } // namespace
 
-model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete, Journal journal) {
+model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete, Journal journal,
+                         const AvantEcriture& avantEcriture) {
   const auto& methodes = table();
   auto trouvee = std::find_if(methodes.begin(), methodes.end(),
                               [&](const Entree& e) { return e.nom == requete.methode; });
@@ -394,7 +395,7 @@ model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete
                         fmt::format("méthode {} non supportée (voir docs/METHODES.md)",
                                     texte::guillemets(requete.methode)));
   }
-  return trouvee->traiter(conn, requete.data, journal);
+  return trouvee->traiter(conn, requete.data, journal, avantEcriture);
 }
 
 } // namespace vandrake::app

@@ -9,7 +9,8 @@
 namespace vandrake::app {
 
 // Runs the method that the request names (compared byte for byte), or answers
-// METHODE_INCONNUE.
-model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete, Journal journal);
+// METHODE_INCONNUE. `avantEcriture` is called once the checks pass, before the first write.
+model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete, Journal journal,
+                         const AvantEcriture& avantEcriture = {});
 
 } // namespace vandrake::app

@@ -38,7 +38,11 @@ std::optional<std::vector<model::resultatBalayage>> balayerToutesLesSocietes() {
   }
   std::vector<model::resultatBalayage> resultats;
   for (const std::string& fichier : *fichiers) {
-    resultats.push_back({fichier, traiterFichierPendant(fichier)});
+    model::Reponse reponse = traiterFichierPendant(fichier);
+    const bool enCours = !reponse.erreurs.empty() && reponse.erreurs.front().code == codeEnCours;
+    if (!enCours) { // another process holds it and answers for it
+      resultats.push_back({fichier, std::move(reponse)});
+    }
   }
   return resultats;
 }

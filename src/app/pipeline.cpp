@@ -13,6 +13,7 @@
 #include "applog/logger.h"
 #include "json/json.h"
 #include "pending/pending.h"
+#include "pending/reclamation.h"
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
@@ -124,8 +125,9 @@ template <typename F> model::Reponse sansException(F&& etape) {
   }
 }
 
-// Steps 10 and 11; `fichier` is moved, `chemin` is how the request named it.
-void archiver(const std::string& fichier, std::string_view chemin, const model::Reponse& reponse,
+// Steps 10 and 11; `fichier` is moved, `chemin` is how the request named it. Whether the request
+// left "om".
+bool archiver(const std::string& fichier, std::string_view chemin, const model::Reponse& reponse,
               const std::string& cheminLog) {
   Statut deplacement;
   if (reponse.ok) {
@@ -141,6 +143,86 @@ void archiver(const std::string& fichier, std::string_view chemin, const model::
   }
   if (!deplacement) {
     avertir(fmt::format("archivage de {} impossible ({})", chemin, deplacement.faute().texte()));
+  }
+  return deplacement.ok();
+}
+
+model::Reponse enCours(std::string_view chemin) {
+  return model::Echec(std::string(codeEnCours),
+                      fmt::format("{} est traitée par un autre processus", chemin));
+}
+
+model::Reponse reservationImpossible(const Faute& cause) {
+  return model::Echec(
+      "RESERVATION_IMPOSSIBLE",
+      fmt::format("réservation de la demande avant écriture impossible : {}", cause.texte()));
+}
+
+// The claim of the request being handled: taken just before its first write, or taken over from
+// a run that stopped; `reprise` is then the answer that replaces running it.
+struct Reserve {
+  std::optional<pending::Reclamation> reclamation;
+  std::optional<model::Reponse> reprise;
+  bool enCours = false;
+};
+
+// A marker left by an earlier run: its recorded answer, or the interrupted run's answer.
+Reserve reprendre(const std::string& fichier, std::string_view chemin) {
+  Resultat<pending::ExamenReclamation> examen = pending::Reclamation::Examiner(fichier);
+  if (!examen) {
+    return {.reprise = reservationImpossible(examen.faute())};
+  }
+  if (examen->etat == pending::EtatReclamation::tenue) {
+    return {.enCours = true};
+  }
+  if (examen->etat == pending::EtatReclamation::libre) {
+    return {};
+  }
+  Reserve r{.reclamation = std::move(examen->reprise)};
+  const pending::Marque& marque = r.reclamation->marque();
+  if (marque.reponse) {
+    avertir(fmt::format("{} : réponse déjà donnée par un traitement précédent, répétée sans "
+                        "rappeler SAGE ; nouvel essai d'archivage",
+                        chemin));
+    r.reprise = *marque.reponse;
+  } else {
+    r.reprise = model::Echec(std::string(codeInterrompue), std::string(texteInterrompue));
+  }
+  return r;
+}
+
+// The claim taken once the checks pass; a response when the request may not be written.
+std::optional<model::Reponse> reserver(Reserve& reserve, const std::string& fichier,
+                                       std::string_view chemin) {
+  Resultat<std::optional<pending::Reclamation>> prise = pending::Reclamation::Prendre(fichier);
+  if (!prise) {
+    return reservationImpossible(prise.faute());
+  }
+  if (!*prise) {
+    reserve.enCours = true;
+    return enCours(chemin);
+  }
+  // Handled and archived by another process since it was read.
+  Resultat<plateforme::InfoFichier> info = plateforme::infoFichier(fichier);
+  if (info && !info->existe) {
+    (void)(*prise)->Liberer();
+    reserve.enCours = true;
+    return enCours(chemin);
+  }
+  reserve.reclamation = std::move(**prise);
+  return std::nullopt;
+}
+
+// After the archive move: the marker goes with the request, or keeps its answer when the request
+// is still in "om".
+void terminer(Reserve& reserve, std::string_view chemin, const model::Reponse& reponse,
+              bool archivee) {
+  if (!reserve.reclamation) {
+    return;
+  }
+  Statut s = archivee ? reserve.reclamation->Liberer() : reserve.reclamation->Enregistrer(reponse);
+  if (!s) {
+    avertir(fmt::format("marque de traitement de {} : {}", chemin, s.faute().texte()));
   }
 }
 
@@ -172,6 +254,16 @@ model::Reponse traiterFichierPendant(std::string_view chemin) {
     return *std::move(examen.refus);
   }
 
+  Reserve reserve;
+  if (!examen.refus) {
+    reserve = reprendre(fichier, chemin);
+    if (reserve.enCours) {
+      model::Reponse reponse = enCours(chemin);
+      reponse.dureeMs = duree();
+      return reponse;
+    }
+  }
+
   std::optional<model::Requete> requete;
   model::Reponse reponse;
   if (examen.refus) {
@@ -190,18 +282,35 @@ model::Reponse traiterFichierPendant(std::string_view chemin) {
   std::optional<applog::Logger> log =
       ouvrirLog(fichier, logsDirPour(requete ? requete->connexion : model::Connexion{}));
   Journal journal = log ? &*log : nullptr;
-  if (requete) {
+  if (reserve.reprise) {
+    if (reserve.reclamation) {
+      const pending::Marque& m = reserve.reclamation->marque();
+      logEtape(journal, "Marque d'un traitement précédent (processus {}, début {})", m.processus,
+               m.debut);
+    }
+    reponse = *reserve.reprise;
+  } else if (requete) {
     logEtape(journal, "Vandrake {} (build {})", Version, BuildDate);
-    reponse = sansException([&] { return traiterRequete(*requete, journal); });
+    const AvantEcriture avant = [&] { return reserver(reserve, fichier, chemin); };
+    reponse = sansException([&] { return traiterRequete(*requete, journal, avant); });
   }
   reponse.dureeMs = duree();
 
   const std::string cheminLog = fermerLog(log, reponse);
-  archiver(fichier, chemin, reponse, cheminLog);
+  if (reserve.enCours) {
+    // Left untouched for the process that holds it.
+    if (!cheminLog.empty()) {
+      (void)plateforme::supprimerFichier(cheminLog);
+    }
+    return reponse;
+  }
+  const bool archivee = archiver(fichier, chemin, reponse, cheminLog);
+  terminer(reserve, chemin, reponse, archivee);
   return reponse;
 }
 
-model::Reponse traiterRequete(const model::Requete& requete, Journal journal) {
+model::Reponse traiterRequete(const model::Requete& requete, Journal journal,
+                              const AvantEcriture& avantEcriture) {
   logEtape(journal, "Méthode demandée: {}", requete.methode);
   logEtape(journal, "Connexion Sage (mode={})", requete.connexion.mode);
   Resultat<ConnexionPretee> pretee = obtenirConnexion(requete.connexion, journal);
@@ -210,7 +319,7 @@ model::Reponse traiterRequete(const model::Requete& requete, Journal journal) {
   }
   logEtape(journal, pretee->reutilisee ? "Connexion Sage réutilisée (processus persistant)"
                                        : "Connexion Sage établie");
-  model::Reponse reponse = aiguiller(*pretee->conn, requete, journal);
+  model::Reponse reponse = aiguiller(*pretee->conn, requete, journal, avantEcriture);
   libererConnexion(reponse, journal);
   return reponse;
 }

@@ -16,12 +16,22 @@ namespace vandrake::app {
 // Request files beyond this size are refused before they are read.
 inline constexpr std::uint64_t tailleMaximaleDemande = 64 * 1024 * 1024;
 
+// A request claimed by another live process: answered, left untouched, not listed by a scan.
+inline constexpr std::string_view codeEnCours = "DEMANDE_EN_COURS";
+
+// A request whose earlier run stopped after its first write into Sage may have begun.
+inline constexpr std::string_view codeInterrompue = "DEMANDE_INTERROMPUE";
+inline constexpr std::string_view texteInterrompue =
+    "le traitement précédent de cette demande a été interrompu après le début de l'écriture "
+    "dans SAGE : vérifiez dans SAGE avant de la déposer à nouveau";
+
 // Runs the whole pipeline for the file at `chemin`; never fails, only warns. A relative path is
 // taken from the working folder; texts that quote the path keep it as given.
 model::Reponse traiterFichierPendant(std::string_view chemin);
 
-// The connection-and-dispatch step of a resolved request.
-model::Reponse traiterRequete(const model::Requete& requete, Journal journal);
+// The connection-and-dispatch step of a resolved request; `avantEcriture` as for `aiguiller`.
+model::Reponse traiterRequete(const model::Requete& requete, Journal journal,
+                              const AvantEcriture& avantEcriture = {});
 
 // Where the step log of a request is created: beside the company file in mode "mae", beside
 // the executable otherwise.

@@ -68,7 +68,8 @@ Resultat<std::vector<std::string>> Balayer(std::string_view racine) {
 bool EstProtege(std::string_view fichier) {
   const std::string nom = plateforme::nomDe(fichier);
   return extensionEst(nom, ".mae") || extensionEst(nom, ".gcm") || estReserve(nom) ||
-         texte::egauxSansCasse(plateforme::nomDe(plateforme::dossierDe(fichier)), "chat");
+         texte::egauxSansCasse(plateforme::nomDe(plateforme::dossierDe(fichier)), "chat") ||
+         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".en-cours";
 }
 
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {

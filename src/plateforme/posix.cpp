@@ -166,6 +166,11 @@ Statut deplacerFichier(std::string_view source, std::string_view cible) {
   return {};
 }
 
+Statut supprimerFichier(std::string_view chemin) {
+  const std::string c(chemin);
+  return ::unlink(c.c_str()) == 0 ? Statut() : Statut(raisonSysteme());
+}
+
 Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {
   const std::string c(chemin);
   const int descripteur = ::open(c.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

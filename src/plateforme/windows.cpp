@@ -225,6 +225,10 @@ Statut deplacerFichier(std::string_view source, std::string_view cible) {
   return {};
 }
 
+Statut supprimerFichier(std::string_view chemin) {
+  return DeleteFileW(large(chemin).c_str()) ? Statut() : Statut(raisonSysteme());
+}
+
 Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {
   HANDLE fichier = CreateFileW(large(chemin).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Arrêts brutaux : tue le programme (SIGKILL) à un instant au hasard pendant un balayage ou un
+flux du travailleur, relance un balayage qui draine ce qui reste, puis vérifie qu'aucune demande
+n'est perdue ni écrite deux fois dans la société du simulateur. Lance aussi deux balayages à la
+fois sur la même arborescence. Borné en temps ; code de sortie 1 à la première faute.
+
+  essai-arret-brutal.py BINAIRE OUTIL_SECRETS [--demandes N] [--duree S] [--graine G]
+"""
+import argparse, collections, json, os, random, shutil, signal, subprocess, sys, tempfile, time
+
+SOCIETE = {"utilisateurs": [{"nom": "Administrateur", "motDePasse": "Mdp-Arret-5150"}],
+           "compta": {"comptesG": [{"CG_Num": "411000"}, {"CG_Num": "706000"}],
+                      "journaux": [{"JO_Num": "VTE", "JO_NumPiece": 1}]}}
+
+
+def demande(i):
+    return {"methode": "compta.ecriture.create",
+            "data": {"journal": "VTE", "reference": f"R{i:05}", "intitule": f"Demande {i}",
+                     "lignes": [{"compteGeneral": "411000", "sens": "D", "montant": 10},
+                                {"compteGeneral": "706000", "sens": "C", "montant": 10}]}}
+
+
+class Arbre:
+    def __init__(self, base, binaire, outil, n):
+        self.base, self.n = base, n
+        self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(base, "config"))
+        self.prog = os.path.join(base, "programme")
+        self.om = os.path.join(self.prog, "dossiers", "A", "om")
+        os.makedirs(self.om)
+        os.makedirs(os.path.join(self.prog, "dossiers", "A", "chat"))
+        self.binaire = shutil.copy(binaire, os.path.join(self.prog, "vandrake"))
+        with open(os.path.join(self.om, "A.mae"), "w") as f:
+            json.dump(SOCIETE, f)
+        ident = json.dumps({"login": "Administrateur", "motDePasse": "Mdp-Arret-5150"})
+        subprocess.run([outil, os.path.join(self.prog, "dossiers", "A", "chat", "secrets.dat")],
+                       input=ident.encode(), env=self.env, check=True, capture_output=True)
+        self.noms = [f"d{i:05}.json" for i in range(n)]
+        for i, nom in enumerate(self.noms):
+            with open(os.path.join(self.om, nom), "w") as f:
+                json.dump(demande(i), f)
+
+    def lancer(self, arguments, entree=None):
+        return subprocess.Popen([self.binaire] + arguments, cwd=self.prog, env=self.env,
+                                stdin=subprocess.PIPE if entree is not None else subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def balayer(self):
+        p = self.lancer([])
+        sortie, erreur = p.communicate(timeout=600)
+        return p.returncode, sortie, erreur
+
+    def verifier(self, reponses, bilan, pertes_admises):
+        """Les fautes trouvées : chaque demande une fois, aucune écrite deux fois. Une demande
+        archivée en succès mais absente de la société est une perte du simulateur (deux processus
+        qui réécrivent chacun tout le fichier société) : comptée, faute seulement si refusée."""
+        fautes = []
+        ou = collections.Counter()
+        lieux = {}
+        for dossier in ("", "archives", "archives_erreurs"):
+            chemin = os.path.join(self.om, dossier)
+            for nom in os.listdir(chemin) if os.path.isdir(chemin) else []:
+                if nom in lieux or nom.startswith("d") and nom.endswith(".json"):
+                    ou[nom] += 1
+                    lieux[nom] = dossier or "om"
+        for nom in self.noms:
+            if ou[nom] != 1:
+                fautes.append(f"{nom} présent {ou[nom]} fois")
+        restes = [n for n in os.listdir(self.om) if n.endswith(".tmp") or ".tmp" in n]
+        en_cours = os.path.join(self.om, ".en-cours")
+        if os.path.isdir(en_cours):
+            restes += [".en-cours/" + n for n in os.listdir(en_cours)]
+        if restes:
+            fautes.append(f"fichiers restants : {restes}")
+        try:
+            with open(os.path.join(self.om, "A.mae")) as f:
+                societe = json.load(f)
+        except Exception as e:  # the company file must always load
+            return fautes + [f"fichier société illisible : {e}"]
+        ecrites = collections.Counter()
+        for e in societe.get("compta", {}).get("ecritures", []):
+            ecrites[e.get("EC_Reference") or e.get("EC_RefPiece")] += 1
+        for nom in self.noms:
+            ref = "R" + nom[1:6]
+            attendu = ecrites[ref] // 2  # two lines per request
+            if lieux.get(nom) == "archives":
+                if attendu == 0 and pertes_admises:
+                    bilan["pertes"] += 1
+                elif attendu != 1:
+                    fautes.append(f"{nom} archivée en succès, écrite {attendu} fois")
+            elif reponses.get(nom) == "DEMANDE_INTERROMPUE":
+                if attendu > 1:
+                    fautes.append(f"{nom} interrompue, écrite {attendu} fois")
+            elif attendu == 1 and pertes_admises:
+                bilan["echecs_simulateur"] += 1  # its save failed, a later save kept the record
+            elif attendu != 0:
+                fautes.append(f"{nom} en échec ({reponses.get(nom)}), écrite {attendu} fois")
+        return fautes
+
+
+def codes(sortie):
+    reponses = {}
+    for r in json.loads(sortie or b"[]"):
+        erreurs = r["reponse"].get("erreurs") or [{"code": "ok"}]
+        reponses[os.path.basename(r["fichier"])] = erreurs[0]["code"]
+    return reponses
+
+
+def passage(args, mode, graine, bilan):
+    base = tempfile.mkdtemp(prefix="arret-")
+    try:
+        arbre = Arbre(base, args.binaire, args.outil, args.demandes)
+        hasard = random.Random(graine)
+        reponses = {}
+        if mode == "double":
+            a, b = arbre.lancer([]), arbre.lancer([])
+            for p in (a, b):
+                sortie, _ = p.communicate(timeout=600)
+                # A file archived by the other process since the listing is absent, not handled.
+                vus = {n: c for n, c in codes(sortie).items() if c != "FICHIER_INTROUVABLE"}
+                doubles = set(vus) & set(reponses)
+                if doubles:
+                    return [f"traitée par les deux processus : "
+                            f"{[(d, reponses[d], vus[d]) for d in sorted(doubles)[:5]]}"]
+                reponses.update(vus)
+                bilan["absentes"] += len(codes(sortie)) - len(vus)
+        else:
+            if mode == "balayage":
+                p = arbre.lancer([])
+            else:
+                p = arbre.lancer(["--worker"], entree=True)
+                lignes = "".join(json.dumps({"fichier": os.path.join(arbre.om, n)}) + "\n"
+                                 for n in arbre.noms)
+                p.stdin.write(lignes.encode())
+                p.stdin.flush()
+            time.sleep(hasard.uniform(0, args.fenetre))
+            if p.poll() is None:
+                p.send_signal(signal.SIGKILL)
+                bilan["tues"] += 1
+            p.communicate()
+        statut, sortie, erreur = arbre.balayer()
+        if statut != 0:
+            return [f"balayage de reprise : statut {statut}, {erreur[:300]!r}"]
+        reponses.update(codes(sortie))
+        bilan["interrompues"] += sum(1 for c in reponses.values() if c == "DEMANDE_INTERROMPUE")
+        return arbre.verifier(reponses, bilan, mode == "double" and not args.strict_simulateur)
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("binaire")
+    ap.add_argument("outil")
+    ap.add_argument("--demandes", type=int, default=300)
+    ap.add_argument("--duree", type=float, default=600, help="secondes au plus")
+    ap.add_argument("--fenetre", type=float, default=0,
+                    help="instant d'arrêt au plus (s) ; par défaut la durée d'un balayage entier")
+    ap.add_argument("--graine", type=int, default=int(time.time()))
+    ap.add_argument("--strict-simulateur", action="store_true",
+                    help="une écriture perdue par le simulateur entre deux processus est une faute")
+    args = ap.parse_args()
+    if not args.fenetre:
+        base = tempfile.mkdtemp(prefix="arret-")
+        debut = time.monotonic()
+        Arbre(base, args.binaire, args.outil, args.demandes).balayer()
+        args.fenetre = time.monotonic() - debut
+        shutil.rmtree(base, ignore_errors=True)
+    fin = time.monotonic() + args.duree
+    bilan = collections.Counter()
+    n = 0
+    while time.monotonic() < fin or n < 3:
+        mode = ("balayage", "travailleur", "double")[n % 3]
+        fautes = passage(args, mode, args.graine + n, bilan)
+        bilan[mode] += 1
+        n += 1
+        if fautes:
+            print(f"FAUTE passage {n} ({mode}, graine {args.graine + n - 1}) :", *fautes[:10],
+                  sep="\n  ")
+            return 1
+    print(f"{args.demandes} demandes, arrêt dans les {args.fenetre:.2f} s : {n} passages (balayage {bilan['balayage']}, travailleur {bilan['travailleur']}, "
+          f"double {bilan['double']}), {bilan['tues']} arrêts brutaux, "
+          f"{bilan['interrompues']} demandes interrompues, {bilan['absentes']} absentes au moment "
+          f"de leur lecture (deux balayages), {bilan['pertes']} écritures perdues et "
+          f"{bilan['echecs_simulateur']} échecs d'enregistrement suivis d'écriture par le "
+          f"simulateur entre deux processus, aucune faute (graine {args.graine})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

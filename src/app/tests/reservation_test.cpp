@@ -1,0 +1,157 @@
+// The claim on each request: a request held by another live process is left alone, one whose run
+// stopped after the write began is not run again, and an answered request that could not be
+// archived keeps its answer instead of reaching Sage again.
+#include <gtest/gtest.h>
+
+#include "app/tests/arbre.h"
+#include "plateforme/verrou.h"
+
+namespace vandrake::essais {
+namespace {
+
+using nlohmann::json;
+
+const char* const collaborateur = R"({"methode":"compta.collaborateur.create",)"
+                                  R"("data":{"matricule":"M001","nom":"Durand","prenom":"Marie"}})";
+
+constexpr std::string_view interrompue =
+    "le traitement précédent de cette demande a été interrompu après le début de l'écriture "
+    "dans SAGE : vérifiez dans SAGE avant de la déposer à nouveau";
+
+std::string code(const json& reponse) {
+  return reponse["erreurs"][0]["code"];
+}
+
+class Reservation : public EssaiProgramme {
+protected:
+  void SetUp() override { arbre.creerSociete({.nom = "A"}); }
+
+  std::size_t collaborateurs() const {
+    const json societe = json::parse(arbre.lire("dossiers/A/om/A.mae"));
+    return societe.contains("compta")
+               ? societe["compta"].value("collaborateurs", json::array()).size()
+               : 0;
+  }
+
+  // A marker for `nom`, as the run that took it leaves it; held while the result lives.
+  std::optional<plateforme::FichierVerrouille> marque(std::string_view nom,
+                                                      std::string_view contenu) {
+    arbre.ecrire("dossiers/A/om/.en-cours/.garde", "");
+    auto cree = plateforme::FichierVerrouille::creer(
+        arbre.chemin("dossiers/A/om/.en-cours/" + std::string(nom)), contenu);
+    EXPECT_TRUE(cree && *cree);
+    return cree && *cree ? std::move(*cree) : std::nullopt;
+  }
+};
+
+// Held by a live process: answered DEMANDE_EN_COURS by the one-file mode and the worker, left out
+// of a scan, untouched, nothing logged.
+TEST_F(Reservation, UneDemandeTenueParUnAutreProcessusNEstPasTouchee) {
+  arbre.demande("A", "c.json", collaborateur);
+  auto tenue = marque("c.json", R"({"processus":1,"debut":"x"})");
+
+  Execution seule = arbre.lancer({"dossiers/A/om/c.json"});
+  EXPECT_EQ(seule.statut, 1);
+  EXPECT_EQ(code(seule.reponse()), "DEMANDE_EN_COURS");
+  Execution travailleur = arbre.lancer({"--worker"}, "{\"fichier\":\"dossiers/A/om/c.json\"}\n");
+  EXPECT_TRUE(contientTexte(travailleur.sortie, "DEMANDE_EN_COURS")) << travailleur.sortie;
+  Execution balayage = arbre.lancer({});
+  EXPECT_EQ(balayage.statut, 0);
+  EXPECT_EQ(balayage.reponse(), json::array());
+
+  EXPECT_EQ(arbre.lire("dossiers/A/om/c.json"), collaborateur);
+  EXPECT_FALSE(arbre.existe("dossiers/A/om/archives_erreurs"));
+  EXPECT_FALSE(arbre.existe("dossiers/A/om/logs"));
+  EXPECT_EQ(collaborateurs(), 0u);
+
+  tenue.reset(); // its holder goes: the next run finds an interrupted request
+  EXPECT_EQ(code(arbre.lancer({"dossiers/A/om/c.json"}).reponse()), "DEMANDE_INTERROMPUE");
+}
+
+// Left unlocked (the process died, whatever the marker holds): not run again, answered with the
+// exact text, logged, moved to the error archives, marker removed; a scan lists it once.
+TEST_F(Reservation, UneDemandeInterrompueNEstPasRejouee) {
+  const struct {
+    const char* nom;
+    const char* contenu;
+  } cas[] = {{"complet.json", R"({"processus":4242,"debut":"2026-01-01 10:00:00.000"})"},
+             {"vide.json", ""},
+             {"coupe.json", R"({"processus":42,"rep)"}};
+  for (const auto& c : cas) {
+    arbre.demande("A", c.nom, collaborateur);
+    marque(c.nom, c.contenu); // released at once
+  }
+  Execution balayage = arbre.lancer({});
+  json resultats = balayage.reponse();
+  ASSERT_EQ(resultats.size(), 3u) << balayage.sortie;
+  for (const json& r : resultats) {
+    SCOPED_TRACE(r.dump());
+    EXPECT_EQ(code(r["reponse"]), "DEMANDE_INTERROMPUE");
+    EXPECT_EQ(r["reponse"]["erreurs"][0]["message"], interrompue);
+  }
+  for (const auto& c : cas) {
+    EXPECT_EQ(arbre.lire("dossiers/A/om/archives_erreurs/" + std::string(c.nom)), collaborateur);
+  }
+  EXPECT_EQ(arbre.noms("dossiers/A/om/.en-cours"), std::vector<std::string>{".garde"});
+  EXPECT_EQ(collaborateurs(), 0u);
+  const std::vector<std::string> etapes = arbre.journal("dossiers/A/om/logs_erreurs", "complet");
+  EXPECT_TRUE(contient(etapes, "Marque d'un traitement précédent (processus 4242, début "
+                               "2026-01-01 10:00:00.000)"))
+      << testing::PrintToString(etapes);
+}
+
+// Answered, then the move fails ("archives" cannot be a folder): the marker keeps the answer;
+// the next runs repeat it without calling Sage, retry the move, and say so.
+TEST_F(Reservation, UneReponseDonneeSansArchivageEstRepeteeSansRappelerSage) {
+  arbre.demande("A", "c.json", collaborateur);
+  arbre.ecrire("dossiers/A/om/archives", "un fichier à la place du dossier");
+
+  Execution premiere = arbre.lancer({"dossiers/A/om/c.json"});
+  ASSERT_EQ(premiere.statut, 0) << premiere.sortie;
+  json reponse = premiere.reponse();
+  EXPECT_TRUE(contientTexte(premiere.erreur, "archivage de dossiers/A/om/c.json impossible"));
+  EXPECT_TRUE(arbre.existe("dossiers/A/om/.en-cours/c.json"));
+
+  for (const auto& arguments :
+       {std::vector<std::string>{"dossiers/A/om/c.json"}, std::vector<std::string>{}}) {
+    Execution encore = arbre.lancer(arguments);
+    json r = arguments.empty() ? encore.reponse()[0]["reponse"] : encore.reponse();
+    EXPECT_EQ(r["ok"], true) << encore.sortie;
+    EXPECT_EQ(r["identifiant"], reponse["identifiant"]);
+    EXPECT_TRUE(contientTexte(encore.erreur, "réponse déjà donnée par un traitement précédent"))
+        << encore.erreur;
+    EXPECT_EQ(collaborateurs(), 1u);
+  }
+  EXPECT_EQ(arbre.lire("dossiers/A/om/c.json"), collaborateur);
+
+  std::remove(arbre.chemin("dossiers/A/om/archives").c_str());
+  Execution derniere = arbre.lancer({"dossiers/A/om/c.json"});
+  EXPECT_EQ(derniere.statut, 0);
+  EXPECT_EQ(arbre.lire("dossiers/A/om/archives/c.json"), collaborateur);
+  EXPECT_TRUE(arbre.noms("dossiers/A/om/.en-cours").empty());
+  EXPECT_EQ(collaborateurs(), 1u);
+}
+
+// Failing before any write takes no claim; a claim taken is gone once the request is archived,
+// and never reaches the archives or a scan's output.
+TEST_F(Reservation, SeuleUneEcritureLaisseUneTraceEtElleDisparaitALArchivage) {
+  arbre.demande("A", "mauvais.json", "{");
+  arbre.demande("A", "controle.json",
+                R"({"methode":"compta.collaborateur.create","data":{"matricule":"M9"}})");
+  arbre.demande("A", "bon.json", collaborateur);
+  Execution balayage = arbre.lancer({});
+  json resultats = balayage.reponse();
+  ASSERT_EQ(resultats.size(), 3u);
+  EXPECT_EQ(resultats[0]["reponse"]["ok"], true); // bon.json
+  EXPECT_EQ(arbre.noms("dossiers/A/om/archives"), std::vector<std::string>{"bon.json"});
+  EXPECT_EQ(arbre.noms("dossiers/A/om/archives_erreurs"),
+            (std::vector<std::string>{"controle.json", "mauvais.json"}));
+  EXPECT_TRUE(arbre.noms("dossiers/A/om/.en-cours").empty());
+
+  // A marker named as a request is no request.
+  arbre.ecrire("dossiers/A/om/.en-cours/x.json", "{}");
+  EXPECT_EQ(code(arbre.lancer({"dossiers/A/om/.en-cours/x.json"}).reponse()), "FICHIER_REFUSE");
+}
+
+} // namespace
+} // namespace vandrake::essais

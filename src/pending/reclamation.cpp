@@ -1,0 +1,79 @@
+#include "pending/reclamation.h"
+
+#include <fmt/format.h>
+
+#include "plateforme/chemins.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+
+namespace vandrake::pending {
+
+namespace {
+
+using plateforme::FichierVerrouille;
+
+std::string maintenant() {
+  const plateforme::HeureLocale h = plateforme::heureLocale();
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", h.annee, h.mois, h.jour, h.heure,
+                     h.minute, h.seconde, h.milliseconde);
+}
+
+} // namespace
+
+std::string CheminMarque(std::string_view fichier) {
+  return plateforme::joindre(plateforme::joindre(plateforme::dossierDe(fichier), ".en-cours"),
+                             plateforme::nomDe(fichier));
+}
+
+Resultat<std::optional<Reclamation>> Reclamation::Prendre(std::string_view fichier) {
+  const std::string marque = CheminMarque(fichier);
+  if (Statut s = plateforme::creerDossiers(plateforme::dossierDe(marque)); !s) {
+    return s.entourer(fmt::format("création dossier {}", plateforme::dossierDe(marque)));
+  }
+  Marque contenu{.processus = plateforme::identifiantProcessus(), .debut = maintenant()};
+  Resultat<std::string> texte = json::ecrire(contenu);
+  if (!texte) {
+    return texte.faute();
+  }
+  Resultat<std::optional<FichierVerrouille>> cree = FichierVerrouille::creer(marque, *texte);
+  if (!cree) {
+    return cree.entourer(fmt::format("création {}", marque));
+  }
+  if (!*cree) {
+    return std::optional<Reclamation>();
+  }
+  return std::optional(Reclamation(std::move(**cree), std::move(contenu)));
+}
+
+Resultat<ExamenReclamation> Reclamation::Examiner(std::string_view fichier) {
+  const std::string marque = CheminMarque(fichier);
+  Resultat<plateforme::OuvertureVerrou> ouverture = FichierVerrouille::reprendre(marque);
+  if (!ouverture) {
+    return ouverture.entourer(fmt::format("ouverture {}", marque));
+  }
+  switch (ouverture->etat) {
+  case plateforme::EtatVerrou::absent:
+    return ExamenReclamation{};
+  case plateforme::EtatVerrou::tenu:
+    return ExamenReclamation{.etat = EtatReclamation::tenue};
+  case plateforme::EtatVerrou::libre:
+    break;
+  }
+  Marque contenu;
+  if (!json::lire(ouverture->contenu, contenu)) {
+    contenu = Marque{}; // cut short by the stop itself: nothing recorded
+  }
+  return ExamenReclamation{EtatReclamation::abandonnee,
+                           Reclamation(std::move(*ouverture->fichier), std::move(contenu))};
+}
+
+Statut Reclamation::Enregistrer(const model::Reponse& reponse) {
+  marque_.reponse = reponse;
+  Resultat<std::string> texte = json::ecrire(marque_);
+  if (!texte) {
+    return texte.faute();
+  }
+  return fichier_.remplacer(*texte);
+}
+
+} // namespace vandrake::pending

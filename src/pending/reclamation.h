@@ -1,0 +1,74 @@
+// The claim on a request being written into Sage: a marker "om/.en-cours/<name>", held locked by
+// the process that handles the request and removed once the request is archived. A marker that
+// no live process holds tells that a run stopped after Sage may have written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/json.h"
+#include "model/reponse.h"
+#include "plateforme/verrou.h"
+#include "texte/resultat.h"
+
+namespace vandrake::pending {
+
+// What a marker holds: the run that took it, and the answer once the request was answered but
+// could not be archived.
+struct Marque {
+  std::int64_t processus = 0;
+  std::string debut;
+  std::optional<model::Reponse> reponse;
+};
+
+// The marker of the request file `fichier`.
+std::string CheminMarque(std::string_view fichier);
+
+enum class EtatReclamation { libre, tenue, abandonnee };
+struct ExamenReclamation;
+
+class Reclamation {
+public:
+  // Takes the claim on a request; none when a marker is already there.
+  static Resultat<std::optional<Reclamation>> Prendre(std::string_view fichier);
+
+  // The state of the marker of a request.
+  static Resultat<ExamenReclamation> Examiner(std::string_view fichier);
+
+  // What the marker held; an unreadable marker gives an empty one.
+  const Marque& marque() const { return marque_; }
+
+  // Keeps `reponse` in the marker, which stays after this object goes.
+  Statut Enregistrer(const model::Reponse& reponse);
+
+  // Removes the marker.
+  Statut Liberer() { return fichier_.supprimer(); }
+
+private:
+  Reclamation(plateforme::FichierVerrouille fichier, Marque marque)
+      : fichier_(std::move(fichier)), marque_(std::move(marque)) {}
+
+  plateforme::FichierVerrouille fichier_;
+  Marque marque_;
+};
+
+struct ExamenReclamation {
+  EtatReclamation etat = EtatReclamation::libre;
+  std::optional<Reclamation> reprise; // the abandoned marker, now held by this process
+};
+
+} // namespace vandrake::pending
+
+namespace vandrake::json {
+
+template <> struct Champs<pending::Marque> {
+  static constexpr auto liste = std::tuple{
+      champ("processus", &pending::Marque::processus),
+      champ("debut", &pending::Marque::debut),
+      champ("reponse", &pending::Marque::reponse, omisSiVide),
+  };
+};
+
+} // namespace vandrake::json

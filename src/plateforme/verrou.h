@@ -1,0 +1,60 @@
+// A small file held open under an exclusive lock: a process that dies leaves it unlocked, so
+// another process can tell a holder that is alive from one that is gone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "texte/resultat.h"
+
+namespace vandrake::plateforme {
+
+// What an existing locked file is: missing, held by a live process, or free (now held here).
+enum class EtatVerrou { absent, tenu, libre };
+struct OuvertureVerrou;
+
+class FichierVerrouille {
+public:
+  // Creates the file at `chemin` with `contenu`, locked, in one step that another process sees
+  // whole: the name appears already locked and filled. None when the name is taken.
+  static Resultat<std::optional<FichierVerrouille>> creer(std::string_view chemin,
+                                                          std::string_view contenu);
+
+  // Takes the lock of an existing file that no live process holds.
+  static Resultat<OuvertureVerrou> reprendre(std::string_view chemin);
+
+  FichierVerrouille(FichierVerrouille&& autre) noexcept;
+  FichierVerrouille& operator=(FichierVerrouille&& autre) noexcept;
+  FichierVerrouille(const FichierVerrouille&) = delete;
+  FichierVerrouille& operator=(const FichierVerrouille&) = delete;
+  // Unlocks and closes; the file stays.
+  ~FichierVerrouille();
+
+  // Replaces the whole content, lock kept.
+  Statut remplacer(std::string_view contenu);
+  // Removes the file, then unlocks it.
+  Statut supprimer();
+
+private:
+  static constexpr std::intptr_t invalide = -1;
+
+  FichierVerrouille(std::intptr_t poignee, std::string chemin)
+      : poignee_(poignee), chemin_(std::move(chemin)) {}
+  void fermer();
+
+  std::intptr_t poignee_ = invalide; // a descriptor or a HANDLE
+  std::string chemin_;
+};
+
+struct OuvertureVerrou {
+  EtatVerrou etat = EtatVerrou::absent;
+  std::optional<FichierVerrouille> fichier; // locked, when `libre`
+  std::string contenu;                      // when `libre`
+};
+
+// The identifier of the running process.
+std::int64_t identifiantProcessus();
+
+} // namespace vandrake::plateforme

@@ -1,0 +1,149 @@
+// POSIX locked files: flock on the open file, the name linked once the file is locked and full.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "plateforme/verrou.h"
+
+namespace vandrake::plateforme {
+
+namespace {
+
+Faute raison(int code = errno) {
+  return Faute(std::strerror(code));
+}
+
+Statut ecrireA(int descripteur, std::string_view octets) {
+  off_t position = 0;
+  while (!octets.empty()) {
+    const ssize_t ecrits = ::pwrite(descripteur, octets.data(), octets.size(), position);
+    if (ecrits < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return raison();
+    }
+    octets.remove_prefix(static_cast<std::size_t>(ecrits));
+    position += ecrits;
+  }
+  return {};
+}
+
+Resultat<std::string> lireTout(int descripteur) {
+  std::string contenu;
+  char tampon[4096];
+  off_t position = 0;
+  for (;;) {
+    const ssize_t lus = ::pread(descripteur, tampon, sizeof tampon, position);
+    if (lus < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return raison();
+    }
+    if (lus == 0) {
+      return contenu;
+    }
+    contenu.append(tampon, static_cast<std::size_t>(lus));
+    position += lus;
+  }
+}
+
+// Whether the open file is still the one the name designates (it may have been removed by the
+// holder between our open and our lock).
+bool toujoursNomme(int descripteur, const std::string& chemin) {
+  struct stat ouvert {};
+  struct stat nomme {};
+  return ::fstat(descripteur, &ouvert) == 0 && ::stat(chemin.c_str(), &nomme) == 0 &&
+         ouvert.st_dev == nomme.st_dev && ouvert.st_ino == nomme.st_ino;
+}
+
+} // namespace
+
+Resultat<std::optional<FichierVerrouille>> FichierVerrouille::creer(std::string_view chemin,
+                                                                    std::string_view contenu) {
+  const std::string nom(chemin);
+  const std::string provisoire = fmt::format("{}.{}.tmp", nom, ::getpid());
+  const int d = ::open(provisoire.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (d < 0) {
+    return raison();
+  }
+  FichierVerrouille fichier(d, nom);
+  Statut s = ::flock(d, LOCK_EX | LOCK_NB) == 0 ? Statut() : Statut(raison());
+  if (s) {
+    s = ecrireA(d, contenu);
+  }
+  const int lie = s ? ::link(provisoire.c_str(), nom.c_str()) : 0;
+  const int codeLien = errno;
+  ::unlink(provisoire.c_str());
+  if (!s) {
+    return s.faute();
+  }
+  if (lie != 0) {
+    if (codeLien == EEXIST) {
+      return std::optional<FichierVerrouille>();
+    }
+    return raison(codeLien);
+  }
+  return std::optional(std::move(fichier));
+}
+
+Resultat<OuvertureVerrou> FichierVerrouille::reprendre(std::string_view chemin) {
+  const std::string nom(chemin);
+  const int d = ::open(nom.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (d < 0) {
+    if (errno == ENOENT) {
+      return OuvertureVerrou{};
+    }
+    return raison();
+  }
+  FichierVerrouille fichier(d, nom);
+  if (::flock(d, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      return OuvertureVerrou{.etat = EtatVerrou::tenu};
+    }
+    return raison();
+  }
+  if (!toujoursNomme(d, nom)) {
+    return OuvertureVerrou{}; // released by its holder meanwhile
+  }
+  Resultat<std::string> contenu = lireTout(d);
+  if (!contenu) {
+    return contenu.faute();
+  }
+  return OuvertureVerrou{EtatVerrou::libre, std::move(fichier), std::move(*contenu)};
+}
+
+Statut FichierVerrouille::remplacer(std::string_view contenu) {
+  const int d = static_cast<int>(poignee_);
+  if (::ftruncate(d, 0) != 0) {
+    return raison();
+  }
+  if (Statut s = ecrireA(d, contenu); !s) {
+    return s;
+  }
+  return ::fsync(d) == 0 ? Statut() : Statut(raison());
+}
+
+Statut FichierVerrouille::supprimer() {
+  const int code = ::unlink(chemin_.c_str()) == 0 ? 0 : errno;
+  fermer();
+  return code == 0 || code == ENOENT ? Statut() : Statut(raison(code));
+}
+
+void FichierVerrouille::fermer() {
+  if (poignee_ != invalide) {
+    ::close(static_cast<int>(poignee_));
+    poignee_ = invalide;
+  }
+}
+
+std::int64_t identifiantProcessus() {
+  return ::getpid();
+}
+
+} // namespace vandrake::plateforme

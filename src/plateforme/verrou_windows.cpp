@@ -1,0 +1,136 @@
+// Windows locked files: created and reopened without write sharing, then locked with LockFileEx;
+// removed through the handle, since no other open may delete it.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "plateforme/verrou.h"
+#include "plateforme/windows_interne.h"
+
+namespace vandrake::plateforme {
+
+namespace {
+
+constexpr DWORD acces = GENERIC_READ | GENERIC_WRITE | DELETE;
+
+HANDLE poignee(std::intptr_t p) {
+  return reinterpret_cast<HANDLE>(p);
+}
+
+bool verrouiller(HANDLE h) {
+  OVERLAPPED zone{};
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                    &zone) != 0;
+}
+
+Statut ecrireTout(HANDLE h, std::string_view octets) {
+  while (!octets.empty()) {
+    DWORD ecrits = 0;
+    const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(octets.size(), 1 << 20));
+    if (!WriteFile(h, octets.data(), morceau, &ecrits, nullptr)) {
+      return windows::raisonSysteme();
+    }
+    octets.remove_prefix(ecrits);
+  }
+  return {};
+}
+
+Resultat<std::string> lireTout(HANDLE h) {
+  std::string contenu;
+  char tampon[4096];
+  for (;;) {
+    DWORD lus = 0;
+    if (!ReadFile(h, tampon, sizeof tampon, &lus, nullptr)) {
+      return windows::raisonSysteme();
+    }
+    if (lus == 0) {
+      return contenu;
+    }
+    contenu.append(tampon, lus);
+  }
+}
+
+} // namespace
+
+Resultat<std::optional<FichierVerrouille>> FichierVerrouille::creer(std::string_view chemin,
+                                                                    std::string_view contenu) {
+  const std::wstring nom = windows::large(chemin);
+  HANDLE h = CreateFileW(nom.c_str(), acces, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ||
+        code == ERROR_SHARING_VIOLATION) {
+      return std::optional<FichierVerrouille>();
+    }
+    return Faute(windows::texteErreur(code));
+  }
+  FichierVerrouille fichier(reinterpret_cast<std::intptr_t>(h), std::string(chemin));
+  if (!verrouiller(h)) {
+    return windows::raisonSysteme();
+  }
+  if (Statut s = ecrireTout(h, contenu); !s) {
+    return s.faute();
+  }
+  return std::optional(std::move(fichier));
+}
+
+Resultat<OuvertureVerrou> FichierVerrouille::reprendre(std::string_view chemin) {
+  const std::wstring nom = windows::large(chemin);
+  HANDLE h = CreateFileW(nom.c_str(), acces, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      return OuvertureVerrou{};
+    }
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) {
+      return OuvertureVerrou{.etat = EtatVerrou::tenu}; // open by its holder, or being removed
+    }
+    return Faute(windows::texteErreur(code));
+  }
+  FichierVerrouille fichier(reinterpret_cast<std::intptr_t>(h), std::string(chemin));
+  if (!verrouiller(h)) {
+    return OuvertureVerrou{.etat = EtatVerrou::tenu};
+  }
+  Resultat<std::string> contenu = lireTout(h);
+  if (!contenu) {
+    return contenu.faute();
+  }
+  return OuvertureVerrou{EtatVerrou::libre, std::move(fichier), std::move(*contenu)};
+}
+
+Statut FichierVerrouille::remplacer(std::string_view contenu) {
+  HANDLE h = poignee(poignee_);
+  LARGE_INTEGER debut{};
+  if (!SetFilePointerEx(h, debut, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
+    return windows::raisonSysteme();
+  }
+  if (Statut s = ecrireTout(h, contenu); !s) {
+    return s;
+  }
+  return FlushFileBuffers(h) ? Statut() : Statut(windows::raisonSysteme());
+}
+
+Statut FichierVerrouille::supprimer() {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  const bool ok = SetFileInformationByHandle(poignee(poignee_), FileDispositionInfo, &disposition,
+                                             sizeof disposition) != 0;
+  Statut s = ok ? Statut() : Statut(windows::raisonSysteme());
+  fermer();
+  return s;
+}
+
+void FichierVerrouille::fermer() {
+  if (poignee_ != invalide) {
+    CloseHandle(poignee(poignee_));
+    poignee_ = invalide;
+  }
+}
+
+std::int64_t identifiantProcessus() {
+  return static_cast<std::int64_t>(GetCurrentProcessId());
+}
+
+} // namespace vandrake::plateforme
