@@ -1,7 +1,10 @@
 // The method table: what a request's method name leads to.
 #pragma once
 
+#include <vector>
+
 #include "app/etapes.h"
+#include "app/methode.h"
 #include "model/reponse.h"
 #include "model/requete.h"
 #include "sageom/conn.h"
@@ -11,5 +14,12 @@ namespace vandrake::app {
 // Runs the method that the request names (compared byte for byte), or answers
 // METHODE_INCONNUE.
 model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete, Journal journal);
+
+// The same, checks only: nothing is written.
+model::Reponse aiguillerVerification(const sageom::Conn& conn, const model::Requete& requete,
+                                     Journal journal);
+
+// Every row, in the order of the method reference.
+const std::vector<Entree>& methodes();
 
 } // namespace vandrake::app
