@@ -41,7 +41,7 @@ constexpr std::string_view usage =
     "  vandrake --schema METHODE      le schéma JSON (draft 2020-12) de data pour METHODE\n"
     "  vandrake --version             la version\n"
     "  vandrake --aide, --help        cette aide\n"
-    "Un fichier de demande dont le nom commence par -- se donne avec son dossier : ./--aide\n";
+    "Une demande nommée comme une option se donne avec son dossier : ./--aide\n";
 
 int sortieTexte(const Resultat<std::string>& texte) {
   if (!texte) {
@@ -60,7 +60,8 @@ int erreurUsage(std::string_view cause) {
   return 2;
 }
 
-// The options that print something and use no company; none for any other argument list.
+// The options that print something and use no company; none for any other argument list (any
+// other first argument, "--Worker" included, is a request path as before).
 std::optional<int> option(const std::vector<std::string>& arguments) {
   const std::string& premier = arguments.front();
   if (premier == "--version") {
@@ -78,9 +79,6 @@ std::optional<int> option(const std::vector<std::string>& arguments) {
   }
   if (premier == "--verifier" && arguments.size() < 2) {
     return erreurUsage("--verifier : chemin de demande attendu");
-  }
-  if (premier.starts_with("--") && premier != "--worker" && premier != "--verifier") {
-    return erreurUsage(fmt::format("option inconnue : {}", premier));
   }
   return std::nullopt;
 }

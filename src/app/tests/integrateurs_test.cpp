@@ -93,7 +93,7 @@ TEST_F(Options, LesOptionsQuiAffichentEtCellesQuiManquent) {
   EXPECT_TRUE(contientTexte(aide.sortie, "--verifier CHEMIN.json")) << aide.sortie;
   EXPECT_EQ(arbre.lancer({"--help"}).sortie, aide.sortie);
   for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{"--inconnue"}, {"--verifier"}, {"--schema"}}) {
+       std::vector<std::vector<std::string>>{{"--verifier"}, {"--schema"}}) {
     SCOPED_TRACE(arguments.front());
     Execution e = arbre.lancer(arguments);
     EXPECT_EQ(e.statut, 2);
