@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Démonstration : construit la version Linux, installe une copie fraîche de la société d'exemple
-# à côté du programme, protège ses identifiants, traite toutes les demandes en attente et montre
-# où sont allés réponses, journaux et archives.
+# à côté du programme, protège ses identifiants, fait traiter toutes ses demandes, dans l'ordre de
+# leurs noms, par le travailleur (comme le programme d'alimentation) et montre
+# où sont allés réponses, journaux et archives, avec un résumé par demande.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 cd "$racine"
@@ -41,19 +42,47 @@ echo "== Demandes en attente"
 find "$essai/dossiers" -path '*/om/*.json' -not -path '*/archives*' | sort | sed "s|$essai/||"
 
 echo
-echo "== Traitement de toutes les sociétés : $essai/vandrake"
+echo "== Traitement par le travailleur, comme le ferait le programme d'alimentation : $essai/vandrake --worker"
 statut=0
-"$essai/vandrake" > "$essai/reponses.json" || statut=$?
+python3 - "$essai" > "$essai/reponses.txt" <<'PYTHON' || statut=$?
+import json, os, subprocess, sys, glob
+essai = sys.argv[1]
+marqueur = "@@VANDRAKE@@ "
+demandes = sorted(glob.glob(os.path.join(essai, "dossiers", "*", "om", "*.json")))
+methodes = {d: json.load(open(d, encoding="utf-8"))["methode"] for d in demandes}
+travailleur = subprocess.Popen([os.path.join(essai, "vandrake"), "--worker"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True, encoding="utf-8")
 
-echo
-echo "== Réponses (code de sortie $statut)"
-python3 -c '
-import json, os, sys
-racine = sys.argv[2]
-for item in json.load(open(sys.argv[1], encoding="utf-8")) or []:
-    print(os.path.relpath(item["fichier"], racine))
-    print("   ", json.dumps(item["reponse"], ensure_ascii=False))
-' "$essai/reponses.json" "$essai"
+def reponse():
+    for ligne in travailleur.stdout:
+        if ligne.startswith(marqueur):
+            return json.loads(ligne[len(marqueur):])
+    raise SystemExit("le travailleur s'est arrêté sans répondre")
+
+print("<", marqueur + json.dumps(reponse(), ensure_ascii=False))
+lignes = []
+for d in demandes:
+    envoi = json.dumps({"fichier": d}, ensure_ascii=False)
+    travailleur.stdin.write(envoi + "\n")
+    travailleur.stdin.flush()
+    r = reponse()
+    print(">", envoi)
+    print("<", marqueur + json.dumps(r, ensure_ascii=False))
+    codes = [e["code"] for e in r.get("erreurs", [])]
+    resultat = "ok" if r["ok"] else codes[0] + (f" (+{len(codes) - 1})" if len(codes) > 1 else "")
+    lignes.append((os.path.basename(d), methodes[d], resultat, r.get("piece") or r.get("identifiant", ""), r["dureeMs"]))
+travailleur.stdin.close()
+print("(fin de l'entrée : le travailleur ferme la connexion Sage et s'arrête, code", travailleur.wait(), ")")
+print()
+print("== Résumé")
+largeurs = [max(len(str(l[i])) for l in lignes + [("demande", "méthode", "résultat", "pièce ou identifiant", "ms")]) for i in range(5)]
+entete = ("demande", "méthode", "résultat", "pièce ou identifiant", "ms")
+for l in [entete] + lignes:
+    print("  ".join(str(v).ljust(largeurs[i]) if i < 4 else str(v).rjust(largeurs[i]) for i, v in enumerate(l)))
+print(f"{sum(1 for l in lignes if l[2] == 'ok')} réussies, {sum(1 for l in lignes if l[2] != 'ok')} refusées "
+      f"(voulues : demandes incomplètes ou déjà présentes), {len(set(methodes.values()))} méthodes")
+PYTHON
+cat "$essai/reponses.txt"
 
 echo
 echo "== Où sont allés les fichiers"
@@ -82,4 +111,4 @@ echo
 echo "Les demandes réussies sont dans « archives », celles en échec dans « archives_erreurs » ;"
 echo "le journal de chaque demande est dans « logs » (ou « logs_erreurs » en cas d'échec), à côté"
 echo "des demandes de la société en mode « mae », à côté du programme sinon."
-echo "Réponses complètes : $essai/reponses.json"
+echo "Session complète du travailleur : $essai/reponses.txt"

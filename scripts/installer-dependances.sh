@@ -5,7 +5,7 @@ set -euo pipefail
 paquets=(
   cmake ninja-build g++ pkg-config clang-format
   libgtest-dev googletest
-  nlohmann-json3-dev libfmt-dev libsodium-dev unicode-data python3
+  nlohmann-json3-dev libfmt-dev libsodium-dev unicode-data python3 python3-jsonschema
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386
   clang libclang-rt-14-dev

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/etapes.h"
+#include "json/forme.h"
 #include "json/json.h"
 #include "model/reponse.h"
 #include "sageom/conn.h"
@@ -17,6 +18,32 @@
 namespace vandrake::app {
 
 using Erreurs = std::vector<model::Erreur>;
+
+// What only prose can say about a method, for the method reference; the keys, their JSON types
+// and the log lines come from the row itself. Rows that share one text (same `objet`) are
+// described in one section.
+struct Documentation {
+  // One row of a key table: keys joined by ", ", and what they mean.
+  struct Sens {
+    std::string_view cles;
+    std::string_view texte;
+  };
+  // The table of the elements of a list of records, under its own title.
+  struct SousTable {
+    std::string_view champ;
+    std::string_view titre;
+    std::vector<Sens> sens;
+  };
+
+  std::string_view objet;     // what the method does, before its keys
+  std::vector<Sens> sens;     // every key of `data`
+  std::string_view sensComme; // or the meanings of another method's keys
+  std::vector<SousTable> sousTables;
+  std::string_view regles;  // after the key tables
+  std::string_view codes;   // rows of the table of codes, "| `CODE` | cas |"
+  std::string_view suite;   // after the codes: what stays written, the response
+  std::string_view exemple; // a whole request
+};
 
 // A method of the table, over its request record `DTO`.
 template <typename DTO> struct Methode {
@@ -31,7 +58,11 @@ template <typename DTO> struct Methode {
   model::Reponse (*operation)(const sageom::Conn&, const DTO&);
   // A note logged before the write line; no note when it answers an empty text.
   std::string (*note)(const DTO&) = nullptr;
+  Documentation doc;
 };
+
+// The response of a request whose checks passed and that was not written.
+model::Reponse verificationReussie();
 
 // The response of pre-write checks that found errors.
 inline model::Reponse echecControles(Erreurs erreurs) {
@@ -66,19 +97,58 @@ model::Reponse traiter(const Methode<DTO>& methode, const sageom::Conn& conn,
   return methode.operation(conn, requete);
 }
 
+// Decode, check line and checks only: nothing is written.
+template <typename DTO>
+model::Reponse verifier(const Methode<DTO>& methode, const sageom::Conn& conn,
+                        const json::Brut& data, Journal journal) {
+  DTO requete{};
+  if (Statut decodage = json::lire(data.texte(), requete); !decodage) {
+    return model::Echec("DATA_INVALIDE", decodage.faute().texte());
+  }
+  logEtape(journal, methode.ligneControles(requete));
+  if (Erreurs erreurs = methode.controles(conn, requete); !erreurs.empty()) {
+    return echecControles(std::move(erreurs));
+  }
+  return verificationReussie();
+}
+
+// A request handled whole; `avantEcriture` runs once the checks have passed, before the first
+// write, and may stop it with its response.
+using Traitement = std::function<model::Reponse(const sageom::Conn&, const json::Brut&, Journal,
+                                                const AvantEcriture&)>;
+// A request checked only.
+using Verification = std::function<model::Reponse(const sageom::Conn&, const json::Brut&, Journal)>;
+
 // A row with its record type erased, as the table holds it.
 struct Entree {
   std::string_view nom;
-  std::function<model::Reponse(const sageom::Conn&, const json::Brut&, Journal,
-                               const AvantEcriture&)>
-      traiter;
+  Traitement traiter;
+  Verification verifier;
+  // For the method reference: the shape of `data`, the prose, the log lines of a `data`.
+  json::Forme forme;
+  Documentation doc;
+  std::function<Resultat<std::string>(std::string_view data)> ligneControles;
+  std::string_view ligneEcriture;
 
   template <typename DTO>
   Entree(Methode<DTO> methode)
       : nom(methode.nom), traiter([methode](const sageom::Conn& conn, const json::Brut& data,
                                             Journal journal, const AvantEcriture& avant) {
           return app::traiter(methode, conn, data, journal, avant);
-        }) {}
+        }),
+        verifier([methode](const sageom::Conn& conn, const json::Brut& data, Journal journal) {
+          return app::verifier(methode, conn, data, journal);
+        }),
+        forme(json::formeDe<DTO>()), doc(methode.doc),
+        ligneControles(
+            [f = methode.ligneControles](std::string_view data) -> Resultat<std::string> {
+              DTO requete{};
+              if (Statut decodage = json::lire(data, requete); !decodage) {
+                return decodage.faute();
+              }
+              return f(requete);
+            }),
+        ligneEcriture(methode.ligneEcriture) {}
 };
 
 } // namespace vandrake::app

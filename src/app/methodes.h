@@ -1,7 +1,10 @@
 // The method table: what a request's method name leads to.
 #pragma once
 
+#include <vector>
+
 #include "app/etapes.h"
+#include "app/methode.h"
 #include "model/reponse.h"
 #include "model/requete.h"
 #include "sageom/conn.h"
@@ -12,5 +15,12 @@ namespace vandrake::app {
 // METHODE_INCONNUE. `avantEcriture` is called once the checks pass, before the first write.
 model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete, Journal journal,
                          const AvantEcriture& avantEcriture = {});
+
+// The same, checks only: nothing is written.
+model::Reponse aiguillerVerification(const sageom::Conn& conn, const model::Requete& requete,
+                                     Journal journal);
+
+// Every row, in the order of the method reference.
+const std::vector<Entree>& methodes();
 
 } // namespace vandrake::app

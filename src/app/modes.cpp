@@ -4,7 +4,9 @@
 
 #include "app/automatisation.h"
 #include "app/pipeline.h"
+#include "app/reference.h"
 #include "app/travailleur.h"
+#include "app/version.h"
 #include "json/json.h"
 #include "pending/pending.h"
 #include "plateforme/systeme.h"
@@ -25,6 +27,60 @@ template <typename T> bool imprimer(const T& valeur) {
     return false;
   }
   return true;
+}
+
+constexpr std::string_view usage =
+    "usage :\n"
+    "  vandrake                       traite toutes les demandes en attente de dossiers/*/om/\n"
+    "  vandrake CHEMIN.json           une demande ; réponse JSON, code 0 si ok, 1 sinon\n"
+    "  vandrake --worker              protocole ligne à ligne sur l'entrée et la sortie standard\n"
+    "  vandrake --verifier CHEMIN.json\n"
+    "                                 contrôles seuls contre la société : rien n'est écrit ni\n"
+    "                                 déplacé ; journal dans logs_verifications/ ; code 0 si ok\n"
+    "  vandrake --methodes            la référence des méthodes (docs/METHODES.md)\n"
+    "  vandrake --schema METHODE      le schéma JSON (draft 2020-12) de data pour METHODE\n"
+    "  vandrake --version             la version\n"
+    "  vandrake --aide, --help        cette aide\n"
+    "Une demande nommée comme une option se donne avec son dossier : ./--aide\n";
+
+int sortieTexte(const Resultat<std::string>& texte) {
+  if (!texte) {
+    plateforme::ecrireErreur(texte.faute().texte() + "\n");
+    return 1;
+  }
+  if (Statut ecrit = plateforme::ecrireSortie(*texte); !ecrit) {
+    signalerSortieImpossible(ecrit.faute());
+    return 1;
+  }
+  return 0;
+}
+
+int erreurUsage(std::string_view cause) {
+  plateforme::ecrireErreur(fmt::format("{}\n{}", cause, usage));
+  return 2;
+}
+
+// The options that print something and use no company; none for any other argument list (any
+// other first argument, "--Worker" included, is a request path as before).
+std::optional<int> option(const std::vector<std::string>& arguments) {
+  const std::string& premier = arguments.front();
+  if (premier == "--version") {
+    return sortieTexte(fmt::format("vandrake {} (build {})\n", Version, BuildDate));
+  }
+  if (premier == "--aide" || premier == "--help") {
+    return sortieTexte(std::string(usage));
+  }
+  if (premier == "--methodes") {
+    return sortieTexte(referenceMethodes());
+  }
+  if (premier == "--schema") {
+    return arguments.size() < 2 ? erreurUsage("--schema : nom de méthode attendu")
+                                : sortieTexte(schemaMethode(arguments[1]));
+  }
+  if (premier == "--verifier" && arguments.size() < 2) {
+    return erreurUsage("--verifier : chemin de demande attendu");
+  }
+  return std::nullopt;
 }
 
 } // namespace
@@ -49,7 +105,16 @@ std::optional<std::vector<model::resultatBalayage>> balayerToutesLesSocietes() {
 
 int executer(const std::vector<std::string>& arguments) {
   plateforme::fluxStandardBinaires();
+  if (!arguments.empty()) {
+    if (std::optional<int> statut = option(arguments)) {
+      return *statut;
+    }
+  }
   preparerAutomatisation();
+  if (!arguments.empty() && arguments.front() == "--verifier") {
+    model::Reponse reponse = verifierFichier(arguments[1]);
+    return imprimer(reponse) && reponse.ok ? 0 : 1;
+  }
   if (!arguments.empty() && arguments.front() == "--worker") {
     return servirTravailleur(plateforme::lireEntree, plateforme::ecrireSortie) ? 0 : 1;
   }

@@ -324,4 +324,36 @@ model::Reponse traiterRequete(const model::Requete& requete, Journal journal,
   return reponse;
 }
 
+model::Reponse verifierFichier(std::string_view chemin) {
+  const std::int64_t debut = plateforme::instantMonotone();
+  const std::string fichier = plateforme::absolu(chemin);
+  Examen examen = examiner(fichier, chemin);
+  model::Reponse reponse;
+  if (examen.refus) {
+    reponse = *std::move(examen.refus);
+  } else {
+    std::optional<applog::Logger> log = ouvrirLog(fichier, presDuProgramme("logs_verifications"));
+    Journal journal = log ? &*log : nullptr;
+    reponse = sansException([&] {
+      std::variant<model::Requete, model::Reponse> preparee = preparer(fichier, chemin);
+      auto* requete = std::get_if<model::Requete>(&preparee);
+      if (requete == nullptr) {
+        return std::get<model::Reponse>(std::move(preparee));
+      }
+      logEtape(journal, "Vandrake {} (build {}), vérification seule", Version, BuildDate);
+      logEtape(journal, "Méthode demandée: {}", requete->methode);
+      Resultat<ConnexionPretee> pretee = obtenirConnexion(requete->connexion, journal);
+      if (!pretee) {
+        return model::Echec("CONNEXION_SAGE", pretee.faute().texte());
+      }
+      model::Reponse verifiee = aiguillerVerification(*pretee->conn, *requete, journal);
+      libererConnexion(verifiee, journal);
+      return verifiee;
+    });
+    fermerLog(log, reponse);
+  }
+  reponse.dureeMs = (plateforme::instantMonotone() - debut) / 1'000'000;
+  return reponse;
+}
+
 } // namespace vandrake::app

@@ -29,6 +29,10 @@ inline constexpr std::string_view texteInterrompue =
 // taken from the working folder; texts that quote the path keep it as given.
 model::Reponse traiterFichierPendant(std::string_view chemin);
 
+// The checks of the request at `chemin` against the live company, and nothing else: no record
+// written, no file moved; the step log goes to logs_verifications/ beside the executable.
+model::Reponse verifierFichier(std::string_view chemin);
+
 // The connection-and-dispatch step of a resolved request; `avantEcriture` as for `aiguiller`.
 model::Reponse traiterRequete(const model::Requete& requete, Journal journal,
                               const AvantEcriture& avantEcriture = {});
