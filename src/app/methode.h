@@ -43,6 +43,7 @@ struct Documentation {
   std::string_view codes;   // rows of the table of codes, "| `CODE` | cas |"
   std::string_view suite;   // after the codes: what stays written, the response
   std::string_view exemple; // a whole request
+  std::string_view reponse; // the response to that request, as the program writes it
 };
 
 // A method of the table, over its request record `DTO`.

@@ -112,6 +112,7 @@ après ce premier enregistrement (suivie d'un second), puis les lignes une à un
     .suite = R"md(Réponse : `piece` le numéro de pièce, rien d'autre.)md",
     .exemple =
         R"md({"methode":"gescom.ordreFabrication.create","data":{"depot":"Entrepôt principal","reference":"LOT-2026-02","lignes":[{"article":"PLATEAU01","quantite":2}]}})md",
+.reponse = R"md({"ok":true,"piece":"OF00001","dureeMs":18})md",
 };
 
 } // namespace
@@ -180,6 +181,7 @@ relues, pour que la demande ne soit pas renvoyée telle quelle (elle doublerait 
 Réponse : `piece` le numéro de pièce relu sur la première écriture qui en a un, `ecritures` une
 entrée par écriture enregistrée (`ligne` sa position, `numero` son `EC_No`).)md",
 .exemple = R"md({"methode":"compta.ecriture.create","data":{"journal":"VTE","date":"2026-03-31","intitule":"Facture Durand","lignes":[{"compteGeneral":"411000","tiers":"CDURAND","sens":"D","montant":1200},{"compteGeneral":"706000","sens":"C","montant":1200,"analytiques":[{"section":"AFF-DEMO","montant":1200}]}]}})md",
+.reponse = R"md({"ok":true,"piece":"000001","ecritures":[{"ligne":1,"numero":"1"},{"ligne":2,"numero":"2"}],"dureeMs":41})md",
 },
       },
       Methode<model::ArticleRequeteDTO>{
@@ -222,6 +224,7 @@ champs libres sont écrits une fois l'article enregistré, suivis d'un second en
 
 Réponse : `identifiant` la référence relue, `message` « Article créé. » ou « Article mis à jour. ».)md",
 .exemple = R"md({"methode":"gescom.article.create","data":{"reference":"TABLE01","designation":"Table de ferme","famille":"mobilier","unite":"Pièce","prixVente":320,"infoLibres":{"Couleur":"Chêne"}}})md",
+.reponse = R"md({"ok":true,"identifiant":"TABLE01","message":"Article créé.","dureeMs":12})md",
 },
       },
       Methode<ChampPersonnaliseArticleRequeteDTO>{
@@ -247,6 +250,7 @@ déclaration du même nom est transmise à Sage, qui en décide.)md",
 .suite = R"md(Réponse : `identifiant` le nom, `message` « Champ personnalisé texte "Couleur" (30 caractères)
 déclaré sur les articles. »)md",
 .exemple = R"md({"methode":"gescom.article.champPersonnalise.declare","data":{"nom":"Couleur","taille":30}})md",
+.reponse = R"md({"ok":true,"identifiant":"Couleur","message":"Champ personnalisé texte \"Couleur\" (30 caractères) déclaré sur les articles.","dureeMs":8})md",
 },
       },
       Methode<model::ClientRequeteDTO>{
@@ -290,6 +294,7 @@ enregistrées pour eux.)md",
 `siAbsent` et un client existant, `identifiant` le `code` demandé et « Client déjà existant,
 inchangé. ».)md",
 .exemple = R"md({"methode":"compta.client.create","data":{"code":"CDURAND","compteGeneral":"411000","intitule":"Durand et fils","email":"compta@durand.fr"}})md",
+.reponse = R"md({"ok":true,"identifiant":"CDURAND","message":"Client créé.","dureeMs":15})md",
 },
       },
       Methode<model::AffaireRequeteDTO>{
@@ -320,6 +325,7 @@ qui a le même numéro dans ce plan : son intitulé et les dates données sont r
 | `SAGE_CA_NUM_RELECTURE` | le numéro ne peut pas être relu (l'affaire est pourtant enregistrée) |)md",
 .suite = R"md(Réponse : `identifiant` le numéro relu, `message` « Affaire créée. » ou « Affaire mise à jour. ».)md",
 .exemple = R"md({"methode":"compta.affaire.create","data":{"numero":"AFF-DEMO","intitule":"Rénovation mairie","dateDebut":"2026-01-05"}})md",
+.reponse = R"md({"ok":true,"identifiant":"AFF-DEMO","message":"Affaire créée.","dureeMs":9})md",
 },
       },
       Methode<CollaborateurRequeteDTO>{
@@ -356,6 +362,7 @@ matricule ne sert pas à le retrouver).)md",
 .suite = R"md(Réponse : `identifiant` le matricule relu, `message` « Collaborateur créé. » ou « Collaborateur mis
 à jour. »)md",
 .exemple = R"md({"methode":"compta.collaborateur.create","data":{"matricule":"C042","nom":"Durand","prenom":"Marie","fonction":"Commerciale","vendeur":true}})md",
+.reponse = R"md({"ok":true,"identifiant":"C042","message":"Collaborateur créé.","dureeMs":7})md",
 },
       },
       Methode<model::FournisseurRequeteDTO>{
@@ -382,6 +389,7 @@ matricule ne sert pas à le retrouver).)md",
 .suite = R"md(Réponse : `identifiant` le numéro relu, `message` « Fournisseur créé. » ou « Fournisseur mis à
 jour. ».)md",
 .exemple = R"md({"methode":"compta.fournisseur.create","data":{"code":"FMARTIN","compteGeneral":"401000","intitule":"Martin Matériaux","siret":"12345678901234"}})md",
+.reponse = R"md({"ok":true,"identifiant":"FMARTIN","message":"Fournisseur créé.","dureeMs":11})md",
 },
       },
       Methode<model::RibRequeteDTO>{
@@ -398,7 +406,7 @@ jour. ».)md",
 {
 .objet = R"md(Ajoute un compte bancaire à un client ou à un fournisseur, ou met à jour celui de même IBAN. L'IBAN
 est comparé sans les blancs qui l'entourent et sans égard à la casse ; les blancs intérieurs
-comptent. Il est écrit tel que la demande le donne.)md",
+comptent. Il est écrit sans ces blancs ; l'`identifiant` répondu reste celui de la demande.)md",
 .sens = {{"client, fournisseur", "le tiers : l'un des deux exactement"},
 {"iban", "IBAN ; obligatoire, 34 caractères au plus"},
 {"bic", "BIC, 11 caractères au plus"},
@@ -421,6 +429,7 @@ comptent. Il est écrit tel que la demande le donne.)md",
 | `SAGE_WRITE` | Sage refuse l'enregistrement |)md",
 .suite = R"md(Réponse : `identifiant` l'IBAN de la demande, `message` « RIB créé. » ou « RIB mis à jour. ».)md",
 .exemple = R"md({"methode":"compta.rib.create","data":{"fournisseur":"FMARTIN","iban":"FR7630006000011234567890189","bic":"AGRIFRPP"}})md",
+.reponse = R"md({"ok":true,"identifiant":"FR7630006000011234567890189","message":"RIB créé.","dureeMs":10})md",
 },
       },
       Methode<model::ContactRequeteDTO>{
@@ -437,7 +446,8 @@ comptent. Il est écrit tel que la demande le donne.)md",
 {
 .objet = R"md(Ajoute un contact à un client ou à un fournisseur, ou met à jour celui qui a le même e-mail ; sans
 e-mail, celui qui a les mêmes nom et prénom (un prénom absent ne retrouve qu'un contact au prénom
-vide). Les clés sont comparées comme l'IBAN d'un RIB.)md",
+vide). Les clés sont comparées comme l'IBAN d'un RIB ; le nom, le prénom et l'e-mail sont écrits
+sans les blancs qui les entourent.)md",
 .sens = {{"client, fournisseur", "le tiers : l'un des deux exactement"},
 {"nom", "nom ; obligatoire, 35 caractères au plus"},
 {"prenom", "prénom, 35 caractères au plus"},
@@ -454,6 +464,7 @@ vide). Les clés sont comparées comme l'IBAN d'un RIB.)md",
 .suite = R"md(Réponse : `identifiant` l'e-mail de la demande, ou à défaut le nom et le prénom joints par un blanc
 (sans blancs autour), `message` « Contact créé. » ou « Contact mis à jour. ».)md",
 .exemple = R"md({"methode":"compta.contact.create","data":{"client":"CDURAND","nom":"Durand","prenom":"Paul","email":"paul@durand.fr"}})md",
+.reponse = R"md({"ok":true,"identifiant":"paul@durand.fr","message":"Contact créé.","dureeMs":9})md",
 },
       },
       Methode<model::AdresseLivraisonRequeteDTO>{
@@ -470,7 +481,7 @@ vide). Les clés sont comparées comme l'IBAN d'un RIB.)md",
       .doc =
 {
 .objet = R"md(Ajoute une adresse de livraison à un client, ou met à jour celle de même intitulé (comparé comme
-l'IBAN d'un RIB) ; l'intitulé est écrit tel que la demande le donne.)md",
+l'IBAN d'un RIB) ; l'intitulé est écrit sans les blancs qui l'entourent.)md",
 .sens = {{"client", "le client ; obligatoire"},
 {"intitule", "intitulé de l'adresse ; obligatoire, 35 caractères au plus"},
 {"contact", "contact, écrit coupé à 35 octets"},
@@ -488,6 +499,7 @@ l'IBAN d'un RIB) ; l'intitulé est écrit tel que la demande le donne.)md",
 .suite = R"md(Réponse : `identifiant` l'intitulé de la demande, `message` « Adresse de livraison créée. » ou
 « Adresse de livraison mise à jour. ».)md",
 .exemple = R"md({"methode":"compta.adresseLivraison.create","data":{"client":"CDURAND","intitule":"Entrepôt Nord","ville":"Lille"}})md",
+.reponse = R"md({"ok":true,"identifiant":"Entrepôt Nord","message":"Adresse de livraison créée.","dureeMs":9})md",
 },
       },
       Methode<model::AcompteRequeteDTO>{
@@ -519,6 +531,7 @@ l'IBAN d'un RIB) ; l'intitulé est écrit tel que la demande le donne.)md",
 | `SAGE_WRITE` | Sage refuse l'enregistrement ; rien n'est enregistré |)md",
 .suite = R"md(Réponse : `identifiant` la pièce, `message` « Acompte ajouté. ».)md",
 .exemple = R"md({"methode":"gescom.acompte.create","data":{"typeDocument":60,"pieceDocument":"FA00102","modeReglement":"Virement","montant":30,"libelle":"Acompte à la commande"}})md",
+.reponse = R"md({"ok":true,"identifiant":"FA00102","message":"Acompte ajouté.","dureeMs":14})md",
 },
       },
       Methode<model::ReglementRequeteDTO>{
@@ -571,6 +584,7 @@ Réponse : `piece` et `identifiant` la pièce de la demande (entière), `echeanc
 réglées (`date` au format « 2024-04-30 00:00:00 +0000 UTC », `montant` imputé), `message`
 « Règlement de 300.00 € imputé sur 3 échéance(s). ».)md",
 .exemple = R"md({"methode":"gescom.reglement.create","data":{"typeDocumentFacture":60,"pieceFacture":"FA00102","modeReglement":"Virement","montant":60,"echeanceId":"4"}})md",
+.reponse = R"md({"ok":true,"piece":"FA00102","echeances":[{"date":"2026-12-15 00:00:00 +0000 UTC","montant":60}],"identifiant":"FA00102","message":"Règlement de 60.00 € imputé sur 1 échéance(s).","dureeMs":23})md",
 },
       },
       Methode<FabricationEnTeteRequeteDTO>{
@@ -630,6 +644,7 @@ ce recalcul, le bon est tout de même réussi et le programme écrit sur la sort
 | `SAGE_RECALCUL_CMUP` | le traitement de recalcul ne peut pas être créé, ou son exécution échoue ; le bon est complet |)md",
 .suite = R"md(Réponse : `piece` le numéro de pièce, `message` « Bon de fabrication créé, CMUP recalculé. ».)md",
 .exemple = R"md({"methode":"gescom.bonFabrication.create","data":{"articleFabrique":"TABLE01","quantite":2,"composants":[{"article":"PLATEAU01","quantite":2},{"article":"PIED01","quantite":8}]}})md",
+.reponse = R"md({"ok":true,"piece":"BF00001","message":"Bon de fabrication créé, CMUP recalculé.","dureeMs":25})md",
 },
       },
       Methode<FabricationTransformerRequeteDTO>{
@@ -678,6 +693,7 @@ arrête tout avant qu'il ne commence.)md",
 | `SAGE_DO_PIECE` | la pièce du nouveau document ne peut pas être relue |)md",
 .suite = R"md(Réponse : `identifiant` le numéro de pièce du nouveau document ; ni `piece` ni `message`.)md",
 .exemple = R"md({"methode":"gescom.fabrication.transformer","data":{"transformation":"ofVersBf","pieceSource":"OF00001"}})md",
+.reponse = R"md({"ok":true,"identifiant":"BF00002","dureeMs":31})md",
 },
       },
       Methode<model::DocumentRequeteDTO>{
@@ -731,6 +747,7 @@ l'écriture du champ : `SAGE_LIGNE` sur sa ligne, avant le traitement, donc sans
 | `SAGE_DO_PIECE` | la pièce ne peut pas être relue (le document est pourtant enregistré) |)md",
 .suite = R"md(Réponse : `piece` le numéro de pièce donné par Sage.)md",
 .exemple = R"md({"methode":"gescom.document.create","data":{"typeDocument":10,"reference":"CMD-42","codeTiers":"CDURAND","date":"2026-03-02","lignes":[{"article":"TABLE01","quantite":2,"depotId":1,"infoLibres":{"Remise":"12,50"}}]}})md",
+.reponse = R"md({"ok":true,"piece":"P10-00001","dureeMs":27})md",
 },
       },
       Methode<model::DocumentTransformRequeteDTO>{
@@ -767,6 +784,7 @@ par dépôt, par exemple).)md",
 .suite = R"md(Réponse : `identifiant` la pièce du premier document produit, `message` « Document(s) résultat :
 [P30-00001 P30-00002] » (une pièce illisible y figure vide) ; pas de `piece`.)md",
 .exemple = R"md({"methode":"gescom.document.transform","data":{"typeDocumentSource":10,"pieceSource":"P10-00001","transformation":"livrer"}})md",
+.reponse = R"md({"ok":true,"identifiant":"P30-00001","message":"Document(s) résultat : [P30-00001]","dureeMs":35})md",
 },
       },
       Methode<model::DocumentInterneRequeteDTO>{
@@ -800,6 +818,7 @@ l'une après l'autre. Un échec sur une ligne laisse enregistrés l'en-tête et 
 | `SAGE_DO_PIECE` | la pièce ne peut pas être relue (le document est pourtant enregistré) |)md",
 .suite = R"md(Réponse : `piece` le numéro de pièce du document.)md",
 .exemple = R"md({"methode":"gescom.documentInterne.create","data":{"type":1,"client":"CDURAND","lignes":[{"article":"TABLE01","quantite":1}]}})md",
+.reponse = R"md({"ok":true,"piece":"P270-00001","dureeMs":19})md",
 },
       },
       Methode<model::MouvementStockRequeteDTO>{
@@ -839,6 +858,7 @@ la ligne.)md",
 | `SAGE_DO_PIECE` | la pièce ne peut pas être relue ; le mouvement est pourtant enregistré |)md",
 .suite = R"md(Réponse : `piece` le numéro de pièce du document de stock.)md",
 .exemple = R"md({"methode":"gescom.mouvementStock.create","data":{"sens":"entree","depot":"Entrepôt principal","article":"TABLE01","quantite":12}})md",
+.reponse = R"md({"ok":true,"piece":"ME00001","dureeMs":16})md",
 },
       },
       Methode<model::TransfertDepotRequeteDTO>{
@@ -893,6 +913,7 @@ qui n'est pas traité ; rien n'est défait.
 
 Réponse : `piece` le numéro de pièce du document de transfert.)md",
 .exemple = R"md({"methode":"gescom.transfertDepot.create","data":{"depotOrigine":"Entrepôt principal","depotDestination":"Magasin","reference":"Réassort","lignes":[{"article":"TABLE01","quantite":3,"emplacementOrigine":"A1"}]}})md",
+.reponse = R"md({"ok":true,"piece":"P210-00001","dureeMs":28})md",
 },
       },
       Methode<model::EmplacementDepotRequeteDTO>{
@@ -921,6 +942,7 @@ alors sans rien changer, pas même l'intitulé. Le même code peut exister dans 
 | `SAGE_WRITE` | Sage refuse l'enregistrement ; rien n'est enregistré |)md",
 .suite = R"md(Réponse : `identifiant` le code, `message` « Emplacement créé. » ou « Emplacement déjà existant. ».)md",
 .exemple = R"md({"methode":"gescom.emplacementDepot.create","data":{"depot":"Entrepôt principal","code":"B2","intitule":"Mezzanine"}})md",
+.reponse = R"md({"ok":true,"identifiant":"B2","message":"Emplacement créé.","dureeMs":9})md",
 },
       },
       Methode<model::NomenclatureRequeteDTO>{
@@ -966,6 +988,7 @@ les composants 1 à k−1, et la réponse ne le dit pas.
 Réponse : `identifiant` l'article parent tel que demandé, `message` « 3 composant(s) ajouté(s) à la
 nomenclature de BIBLIO01. » (le nombre de composants de la demande).)md",
 .exemple = R"md({"methode":"gescom.nomenclature.create","data":{"articleParent":"BIBLIO01","composants":[{"article":"PLANCHE-CHENE","quantite":5,"commentaire":"Étagères"},{"article":"VIS-INOX","quantite":24}]}})md",
+.reponse = R"md({"ok":true,"identifiant":"BIBLIO01","message":"2 composant(s) ajouté(s) à la nomenclature de BIBLIO01.","dureeMs":13})md",
 },
       },
       Methode<model::TarifClientRequeteDTO>{
@@ -998,6 +1021,7 @@ client n'est pas cherché, et c'est Sage qui répond à son enregistrement.)md",
 .suite = R"md(Réponse : `identifiant` l'article tel que demandé, `message` « Tarif client créé pour TABLE01 /
 CDURAND. ».)md",
 .exemple = R"md({"methode":"gescom.tarifClient.create","data":{"articleParent":"TABLE01","client":"CDURAND","prix":342,"prixTTC":true}})md",
+.reponse = R"md({"ok":true,"identifiant":"TABLE01","message":"Tarif client créé pour TABLE01 / CDURAND.","dureeMs":11})md",
 },
       },
       Methode<model::TarifFournisseurRequeteDTO>{
@@ -1031,6 +1055,7 @@ une quantité minimale facultatifs ; comme `gescom.tarifClient.create` pour le r
 .suite = R"md(Réponse : `identifiant` l'article tel que demandé, `message` « Tarif fournisseur créé pour
 PLANCHE-CHENE / FMARTIN. ».)md",
 .exemple = R"md({"methode":"gescom.tarifFournisseur.create","data":{"articleParent":"PLANCHE-CHENE","fournisseur":"FMARTIN","prix":12.4,"delaiApprovisionnement":10,"quantiteMinimale":50}})md",
+.reponse = R"md({"ok":true,"identifiant":"PLANCHE-CHENE","message":"Tarif fournisseur créé pour PLANCHE-CHENE / FMARTIN.","dureeMs":10})md",
 },
       },
   };

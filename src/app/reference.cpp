@@ -9,6 +9,7 @@
 #include "app/methodes.h"
 #include "json/forme.h"
 #include "json/json.h"
+#include "model/reponse.h"
 
 namespace vandrake::app {
 namespace {
@@ -216,6 +217,21 @@ Resultat<std::string> lignesDeJournal(const Entree& e) {
   return Faute(fmt::format("{}: exemple sans data", e.nom));
 }
 
+// The example's response is one the program can write: read back and written again, it is the
+// same text.
+Statut verifierReponse(const Entree& e) {
+  model::Reponse reponse;
+  if (Statut lue = json::lire(e.doc.reponse, reponse); !lue) {
+    return lue.entourer(fmt::format("{}: réponse de l'exemple", e.nom));
+  }
+  Resultat<std::string> ecrite = json::ecrire(reponse);
+  if (!ecrite || *ecrite != e.doc.reponse) {
+    return Faute(
+        fmt::format("{}: réponse de l'exemple autre que celle que le programme écrit", e.nom));
+  }
+  return {};
+}
+
 // The section of the rows `premiere` to `derniere` (inclusive), which share one text.
 Resultat<std::string> section(const std::vector<const Entree*>& rangees) {
   const Entree& e = *rangees.front();
@@ -262,7 +278,11 @@ Resultat<std::string> section(const std::vector<const Entree*>& rangees) {
       sortie += fmt::format("\n{}", *journal);
     }
   }
-  sortie += fmt::format("\n```json\n{}\n```\n", doc.exemple);
+  if (Statut reponse = verifierReponse(e); !reponse) {
+    return reponse.faute();
+  }
+  sortie += fmt::format("\n```json\n{}\n```\n\nRéponse de l'exemple :\n\n```json\n{}\n```\n",
+                        doc.exemple, doc.reponse);
   return sortie;
 }
 

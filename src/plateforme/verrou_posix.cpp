@@ -62,13 +62,38 @@ bool toujoursNomme(int descripteur, const std::string& chemin) {
          ouvert.st_dev == nomme.st_dev && ouvert.st_ino == nomme.st_ino;
 }
 
+std::string dossierDe(const std::string& chemin) {
+  const std::size_t barre = chemin.find_last_of('/');
+  return barre == std::string::npos ? "." : barre == 0 ? "/" : chemin.substr(0, barre);
+}
+
+// The file before it gets its name: anonymous in the name's folder, so that a process killed
+// before the link leaves nothing behind; a named temporary file where the file system has no
+// anonymous files (`provisoire` is then its name, to be removed once linked).
+int ouvrirSansNom(const std::string& nom, std::string& provisoire) {
+  const int anonyme = ::open(dossierDe(nom).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (anonyme >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+    return anonyme;
+  }
+  provisoire = fmt::format("{}.{}.tmp", nom, ::getpid());
+  return ::open(provisoire.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+int lier(int descripteur, const std::string& provisoire, const std::string& nom) {
+  if (!provisoire.empty()) {
+    return ::link(provisoire.c_str(), nom.c_str());
+  }
+  const std::string ouvert = fmt::format("/proc/self/fd/{}", descripteur);
+  return ::linkat(AT_FDCWD, ouvert.c_str(), AT_FDCWD, nom.c_str(), AT_SYMLINK_FOLLOW);
+}
+
 } // namespace
 
 Resultat<std::optional<FichierVerrouille>> FichierVerrouille::creer(std::string_view chemin,
                                                                     std::string_view contenu) {
   const std::string nom(chemin);
-  const std::string provisoire = fmt::format("{}.{}.tmp", nom, ::getpid());
-  const int d = ::open(provisoire.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::string provisoire;
+  const int d = ouvrirSansNom(nom, provisoire);
   if (d < 0) {
     return raison();
   }
@@ -77,9 +102,11 @@ Resultat<std::optional<FichierVerrouille>> FichierVerrouille::creer(std::string_
   if (s) {
     s = ecrireA(d, contenu);
   }
-  const int lie = s ? ::link(provisoire.c_str(), nom.c_str()) : 0;
+  const int lie = s ? lier(d, provisoire, nom) : 0;
   const int codeLien = errno;
-  ::unlink(provisoire.c_str());
+  if (!provisoire.empty()) {
+    ::unlink(provisoire.c_str());
+  }
   if (!s) {
     return s.faute();
   }

@@ -1,6 +1,7 @@
 #include "simulateur/test_support/simulateur_essai.h"
 
 #include <atomic>
+#include <random>
 #include <chrono>
 #include <filesystem>
 
@@ -107,11 +108,13 @@ Json societeMinimale() {
 }
 
 DossierTemporaire::DossierTemporaire() {
-  static std::atomic<int> compteur = 0;
-  auto instant = std::chrono::steady_clock::now().time_since_epoch().count();
-  fs::path dossier = fs::temp_directory_path() / ("vandrake-simulateur-" + std::to_string(instant) +
-                                                  "-" + std::to_string(++compteur));
-  fs::create_directories(dossier);
+  // Test processes run side by side: a name is taken only by the one that creates the folder.
+  static std::random_device source;
+  fs::path dossier;
+  do {
+    dossier = fs::temp_directory_path() / ("vandrake-simulateur-" + std::to_string(source()) +
+                                           "-" + std::to_string(source()));
+  } while (!fs::create_directory(dossier));
   dossier_ = versTexte(dossier);
 }
 
