@@ -80,7 +80,9 @@ Les contrôles d'une méthode relèvent toutes les erreurs qu'ils trouvent, dans
 Rien n'est défait : quand l'échec vient après que Sage a déjà enregistré une partie du travail, le
 message (le dernier, pour une liste d'erreurs de Sage) le dit à sa fin, pour que la demande ne soit
 pas renvoyée telle quelle (elle doublerait ce qui est écrit) : « (écriture enregistrée dans
-SAGE) », « (article enregistré dans SAGE) », « (document enregistré dans SAGE) » (document de
+SAGE) », « (tiers enregistré dans SAGE) », « (affaire enregistrée dans SAGE) », « (collaborateur
+enregistré dans SAGE) » (quand seule la relecture échoue), « (article enregistré dans SAGE) »,
+« (document enregistré dans SAGE) » (document de
 vente ou d'achat après son traitement, document interne, de stock, de transfert ou de fabrication
 après l'enregistrement de son en-tête), « (composants précédents enregistrés dans SAGE) »
 (nomenclature), « (règlement N enregistré, non imputé) ».)md";

@@ -40,6 +40,14 @@ Statut ecrireFichier(std::string_view chemin, std::string_view octets) {
   return fichier->ecrire(octets);
 }
 
+Statut ecrireFichierPrive(std::string_view chemin, std::string_view octets) {
+  auto fichier = FichierEcriture::creerPrive(chemin);
+  if (!fichier) {
+    return fichier.faute();
+  }
+  return fichier->ecrire(octets);
+}
+
 Resultat<std::string> dossierExecutable() {
   auto chemin = cheminExecutable();
   if (!chemin) {

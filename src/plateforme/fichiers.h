@@ -62,6 +62,10 @@ public:
   // Creates the file for reading and writing, emptying a file of that name.
   static Resultat<FichierEcriture> creer(std::string_view chemin);
 
+  // As creer, readable and writable by its owner only (0600 on POSIX, an existing file's mode
+  // included); on Windows the folder's access rules apply.
+  static Resultat<FichierEcriture> creerPrive(std::string_view chemin);
+
   // Creates a new file; none when a file of that name is already there, which stays untouched.
   static Resultat<std::optional<FichierEcriture>> creerSiAbsent(std::string_view chemin);
 
@@ -85,5 +89,7 @@ private:
 
 // Writes a whole file at once, creating or emptying it.
 Statut ecrireFichier(std::string_view chemin, std::string_view octets);
+// The same, the file readable and writable by its owner only (FichierEcriture::creerPrive).
+Statut ecrireFichierPrive(std::string_view chemin, std::string_view octets);
 
 } // namespace vandrake::plateforme

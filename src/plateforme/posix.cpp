@@ -180,6 +180,19 @@ Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {
   return FichierEcriture(descripteur);
 }
 
+Resultat<FichierEcriture> FichierEcriture::creerPrive(std::string_view chemin) {
+  const std::string c(chemin);
+  const int descripteur = ::open(c.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descripteur < 0) {
+    return raisonSysteme();
+  }
+  FichierEcriture fichier(descripteur);
+  if (::fchmod(descripteur, 0600) != 0) {
+    return raisonSysteme();
+  }
+  return fichier;
+}
+
 Resultat<std::optional<FichierEcriture>> FichierEcriture::creerSiAbsent(std::string_view chemin) {
   const std::string c(chemin);
   const int descripteur = ::open(c.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

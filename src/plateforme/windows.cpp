@@ -238,6 +238,10 @@ Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {
   return FichierEcriture(reinterpret_cast<std::intptr_t>(fichier));
 }
 
+Resultat<FichierEcriture> FichierEcriture::creerPrive(std::string_view chemin) {
+  return creer(chemin);
+}
+
 Resultat<std::optional<FichierEcriture>> FichierEcriture::creerSiAbsent(std::string_view chemin) {
   const std::wstring nom = large(chemin);
   HANDLE fichier = CreateFileW(nom.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,

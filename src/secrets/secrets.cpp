@@ -52,7 +52,7 @@ Statut Enregistrer(std::string_view chemin, const model::SocieteCredentials& ide
   if (Statut s = plateforme::creerDossiers(dossier); !s) {
     return s.entourer(fmt::format("création du dossier {}", dossier));
   }
-  return plateforme::ecrireFichier(chemin, *protege);
+  return plateforme::ecrireFichierPrive(chemin, *protege);
 }
 
 } // namespace vandrake::secrets

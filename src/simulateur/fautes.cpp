@@ -35,7 +35,27 @@ bool compter(Regle& r) {
   return r.vus > r.apres && (r.pendant == 0 || r.vus <= r.apres + r.pendant);
 }
 
+struct Comptage {
+  bool actif = false;
+  AppelsComptes appels;
+};
+
+Comptage& comptage() {
+  static Comptage c;
+  return c;
+}
+
 } // namespace
+
+void compterAppels() {
+  comptage() = {.actif = true, .appels = {}};
+}
+
+AppelsComptes appelsComptes() {
+  Comptage& c = comptage();
+  c.actif = false;
+  return std::move(c.appels);
+}
 
 std::variant<Regle, std::string> lireRegle(const Json& json) {
   try {
@@ -76,6 +96,9 @@ std::vector<Regle>& reglesDeTest() {
 
 const Regle* appliquer(std::vector<Regle>* reglesSociete, std::string_view espece,
                        std::string_view membre) {
+  if (comptage().actif && espece != especeControle) {
+    ++comptage().appels[std::string(espece)][std::string(membre)];
+  }
   const Regle* trouvee = nullptr;
   for (std::vector<Regle>* regles : {&reglesDeTest(), reglesSociete}) {
     if (regles == nullptr) {

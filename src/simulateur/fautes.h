@@ -2,6 +2,7 @@
 // process with given errors; optionally after n calls and for m calls.
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -39,6 +40,17 @@ std::variant<Regle, std::string> lireRegle(const nlohmann::json& json);
 
 // The rules added by tests, for every company.
 std::vector<Regle>& reglesDeTest();
+
+// The kind of the test control, which is not part of Sage.
+inline constexpr std::string_view especeControle = "Controle";
+
+// Calls seen per kind and member while counting is on (see compterAppels), the test control
+// left out: what a request touches, so that a test can make each of those calls fail in turn.
+using AppelsComptes = std::map<std::string, std::map<std::string, int>>;
+// Clears the counts and starts counting.
+void compterAppels();
+// The counts since compterAppels(); counting stops.
+AppelsComptes appelsComptes();
 
 // The rule that applies to this call, counting the call against every matching rule.
 const Regle* appliquer(std::vector<Regle>* reglesSociete, std::string_view espece,

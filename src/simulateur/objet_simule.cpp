@@ -11,9 +11,6 @@ using automation::codes::nombreArguments;
 using automation::codes::nomInconnu;
 using automation::codes::typeIncompatible;
 
-// Kinds whose references are not counted: the test control is not part of Sage.
-constexpr std::string_view especeControle = "Controle";
-
 std::map<std::string, int>& compteurs() {
   static std::map<std::string, int> parEspece;
   return parEspece;

@@ -118,6 +118,7 @@ model::Reponse CreerAffaire(const Conn& conn, const model::AffaireRequeteDTO& d)
         }
       })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(section, "Write"); })
+      .enregistre(" (affaire enregistrée dans SAGE)")
       .etape("SAGE_CA_NUM_RELECTURE",
              [&] { return dans(numero, GetPropString(section, "CA_Num")); });
   if (!s) {

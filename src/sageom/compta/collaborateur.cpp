@@ -41,6 +41,7 @@ model::Reponse CreerCollaborateur(const Conn& conn, const model::CollaborateurRe
         }
       })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(collaborateur, "Write"); })
+      .enregistre(" (collaborateur enregistré dans SAGE)")
       .etape("SAGE_MATRICULE_RELECTURE",
              [&] { return dans(matricule, GetPropString(collaborateur, "Matricule")); });
   if (!s) {

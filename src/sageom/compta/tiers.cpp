@@ -95,6 +95,7 @@ model::Reponse creerCompteTiers(const Conn& conn, const SorteTiers& sorte, const
       {{"SAGE_EMAIL", "EMail", d.email}, {"SAGE_TELEPHONE", "Telephone", d.telephone}});
   renseignerAdresse(s, compte, d.adresse, d.codePostal, d.ville, d.pays);
   s.etape("SAGE_WRITE", [&] { return CallMethodVoid(compte, "Write"); });
+  s.enregistre(" (tiers enregistré dans SAGE)");
   s.etape("SAGE_CT_NUM_RELECTURE", [&] { return dans(numero, GetPropString(compte, "CT_Num")); });
   if (!s) {
     return std::move(s).reponse();

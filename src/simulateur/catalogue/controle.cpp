@@ -88,6 +88,16 @@ Issue<Valeur> referencesParEspece(ObjetSimule&, Arguments) {
   return Valeur::texte(parEspece.dump());
 }
 
+Issue<Valeur> compterLesAppels(ObjetSimule&, Arguments) {
+  compterAppels();
+  return Valeur();
+}
+
+// The counts as {"espece": {"membre": n}}; counting stops.
+Issue<Valeur> lireAppelsComptes(ObjetSimule&, Arguments) {
+  return Valeur::texte(Json(appelsComptes()).dump());
+}
+
 // CreerObjet(espece[, cheminSociete]): a new object, working on that company when one is named.
 Issue<Valeur> creerObjet(ObjetSimule&, Arguments args) {
   auto nom = texteArgument(args, 0);
@@ -131,6 +141,8 @@ std::vector<Espece> controle() {
                methode("ReferencesVivantes", referencesVivantesDe),
                methode("ReferencesParEspece", referencesParEspece),
                methode("CreerObjet", creerObjet),
+               methode("CompterAppels", compterLesAppels),
+               methode("AppelsComptes", lireAppelsComptes),
                methode("DefinirDossierServeur", definirDossier),
            }}};
 }

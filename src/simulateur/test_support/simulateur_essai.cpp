@@ -76,6 +76,15 @@ std::map<std::string, int> Controle::references() const {
   return references;
 }
 
+void Controle::compterAppels() const {
+  appeler("CompterAppels", {});
+}
+
+std::map<std::string, std::map<std::string, int>> Controle::appelsComptes() const {
+  return lireJson(appeler("AppelsComptes", {}))
+      .get<std::map<std::string, std::map<std::string, int>>>();
+}
+
 automation::Objet Controle::creerObjet(std::string_view espece, std::string_view societe) const {
   std::vector<Valeur> args{Valeur::texte(std::string(espece))};
   if (!societe.empty()) {

@@ -41,6 +41,10 @@ public:
   void definirDossierServeur(const std::string& dossier) const;
   // Live references per kind of the stand-in.
   std::map<std::string, int> references() const;
+  // Starts counting the stand-in's calls, per kind and member, from zero.
+  void compterAppels() const;
+  // The calls counted since compterAppels() ({"espece": {"membre": n}}); counting stops.
+  std::map<std::string, std::map<std::string, int>> appelsComptes() const;
   // A new object of the kind, working on the company of that file when one is named.
   automation::Objet creerObjet(std::string_view espece, std::string_view societe = {}) const;
 

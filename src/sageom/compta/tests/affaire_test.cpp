@@ -113,7 +113,10 @@ TEST_F(Affaires, ChaqueEtapeEnEchec) {
     ASSERT_EQ(r.erreurs.size(), 1u);
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_TRUE(r.erreurs[0].message.starts_with(c.debut)) << r.erreurs[0].message;
-    EXPECT_TRUE(r.erreurs[0].message.ends_with(": " + refus("refusé"))) << r.erreurs[0].message;
+    const std::string mention =
+        c.code == "SAGE_CA_NUM_RELECTURE" ? " (affaire enregistrée dans SAGE)" : "";
+    EXPECT_TRUE(r.erreurs[0].message.ends_with(": " + refus("refusé") + mention))
+        << r.erreurs[0].message;
     EXPECT_TRUE(r.identifiant.empty());
     const bool ecrite = c.code == "SAGE_CA_NUM_RELECTURE";
     EXPECT_EQ(section(1, "AFF010").is_null(), !ecrite);

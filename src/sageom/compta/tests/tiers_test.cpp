@@ -202,7 +202,10 @@ TEST_F(ComptesTiers, ChaqueEtapeDEcritureDonneSonCode) {
       EXPECT_FALSE(r.ok);
       ASSERT_EQ(r.erreurs.size(), 1u);
       EXPECT_EQ(r.erreurs[0].code, c.code);
-      EXPECT_TRUE(r.erreurs[0].message.ends_with(refus("Refusé."))) << r.erreurs[0].message;
+      const std::string mention =
+          c.code == "SAGE_CT_NUM_RELECTURE" ? " (tiers enregistré dans SAGE)" : "";
+      EXPECT_TRUE(r.erreurs[0].message.ends_with(refus("Refusé.") + mention))
+          << r.erreurs[0].message;
       EXPECT_TRUE(r.identifiant.empty());
       EXPECT_TRUE(seulesApplications());
       if (c.ecrit) {

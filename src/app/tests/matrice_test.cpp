@@ -1,0 +1,327 @@
+// The fault matrix: each demonstration request that succeeds is run once with the stand-in
+// counting its calls, then once per call with that one call failing. Every run answers coded
+// SAGE_ errors, says when Sage kept part of the work, and leaves no reference behind; the codes
+// reached, together with those that company data reach, cover every SAGE_ code that the
+// operation files hold.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/methodes.h"
+#include "sageom/conn.h"
+#include "simulateur/test_support/simulateur_essai.h"
+
+namespace vandrake::app {
+namespace {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+namespace essai = simulateur::essai;
+
+constexpr std::string_view texteFaute = "Refus de la matrice.";
+
+// Methods whose operations share source files, checked together against those files' codes.
+struct Groupe {
+  std::string nom;
+  std::vector<std::string> methodes;
+  std::vector<std::string> sources; // under src/sageom
+
+  friend void PrintTo(const Groupe& g, std::ostream* os) { *os << g.nom; }
+};
+
+const std::vector<Groupe>& groupes() {
+  static const std::vector<Groupe> liste = {
+      {"Ecriture", {"compta.ecriture.create"}, {"compta/ecriture.cpp"}},
+      {"Articles",
+       {"gescom.article.create", "gescom.article.champPersonnalise.declare"},
+       {"gescom/article.cpp"}},
+      {"Tiers",
+       {"compta.client.create", "compta.fournisseur.create"},
+       {"compta/client.cpp", "compta/fournisseur.cpp", "compta/tiers.cpp"}},
+      {"Affaire", {"compta.affaire.create"}, {"compta/affaire.cpp"}},
+      {"Collaborateur", {"compta.collaborateur.create"}, {"compta/collaborateur.cpp"}},
+      {"Rib", {"compta.rib.create"}, {"compta/tiersbanque.cpp"}},
+      {"Contact", {"compta.contact.create"}, {"compta/tierscontact.cpp"}},
+      {"AdresseLivraison", {"compta.adresseLivraison.create"}, {"compta/clientlivraison.cpp"}},
+      {"Acompte", {"gescom.acompte.create"}, {"gescom/acompte.cpp"}},
+      {"Reglement", {"gescom.reglement.create"}, {"gescom/reglement.cpp"}},
+      {"Fabrication",
+       {"gescom.preparationFabrication.create", "gescom.ordreFabrication.create",
+        "gescom.bonFabrication.create"},
+       {"gescom/fabrication.cpp"}},
+      {"FabricationTransformation",
+       {"gescom.fabrication.transformer"},
+       {"gescom/fabrication_transformation.cpp"}},
+      {"Document", {"gescom.document.create"}, {"gescom/document.cpp"}},
+      {"Transformation", {"gescom.document.transform"}, {"gescom/transform.cpp"}},
+      {"DocumentInterne", {"gescom.documentInterne.create"}, {"gescom/documentinterne.cpp"}},
+      {"MouvementStock", {"gescom.mouvementStock.create"}, {"gescom/stock.cpp"}},
+      {"Transfert", {"gescom.transfertDepot.create"}, {"gescom/transfert.cpp"}},
+      {"Emplacement", {"gescom.emplacementDepot.create"}, {"gescom/emplacement.cpp"}},
+      {"Nomenclature", {"gescom.nomenclature.create"}, {"gescom/nomenclature.cpp"}},
+      {"Tarifs",
+       {"gescom.tarifClient.create", "gescom.tarifFournisseur.create"},
+       {"gescom/tarif.cpp"}},
+  };
+  return liste;
+}
+
+std::string lireTexte(const fs::path& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  std::ostringstream contenu;
+  contenu << f.rdbuf();
+  return contenu.str();
+}
+
+fs::path sources() {
+  return fs::path(VANDRAKE_DOSSIER_SOURCES);
+}
+
+fs::path dossierDemo() {
+  return sources() / "demo" / "dossiers" / fs::path(u8"Démo") / "om";
+}
+
+// The SAGE_ codes written as literals in a source file.
+std::set<std::string> codesDuSource(const std::string& relatif) {
+  const std::string texte = lireTexte(sources() / "src" / "sageom" / relatif);
+  static const std::regex code("\"(SAGE_[A-Z0-9_]+)\"");
+  std::set<std::string> codes;
+  for (auto it = std::sregex_iterator(texte.begin(), texte.end(), code);
+       it != std::sregex_iterator(); ++it) {
+    codes.insert((*it)[1]);
+  }
+  return codes;
+}
+
+struct Demande {
+  std::string fichier;
+  std::string methode;
+  Json data;
+};
+
+// The demonstration's requests, in the order of their names (the order a scan runs them).
+std::vector<Demande> demandesDemo() {
+  std::vector<Demande> demandes;
+  for (const fs::directory_entry& e : fs::directory_iterator(dossierDemo())) {
+    if (e.path().extension() == ".json") {
+      Json j = Json::parse(lireTexte(e.path()));
+      demandes.push_back({e.path().filename().string(), j["methode"], j["data"]});
+    }
+  }
+  std::sort(demandes.begin(), demandes.end(),
+            [](const Demande& a, const Demande& b) { return a.fichier < b.fichier; });
+  return demandes;
+}
+
+Json societeDemo() {
+  Json societe = Json::parse(lireTexte(dossierDemo() / "demo.mae"));
+  societe["utilisateurs"] = {{{"nom", essai::utilisateur}, {"motDePasse", essai::motDePasse}}};
+  return societe;
+}
+
+// A failure message that says Sage kept part of the work (" (écriture enregistrée dans SAGE)",
+// " (règlement 1 enregistré, non imputé)").
+bool ditEnregistre(const std::string& message) {
+  static const std::regex mention(" \\([^()]* enregistr[ée]+s?(,| dans SAGE)[^()]*\\)$");
+  return std::regex_search(message, mention);
+}
+
+// The company without the empty tables that a lookup leaves in the stand-in's state.
+Json sansTablesVides(Json societe) {
+  for (const char* moitie : {"compta", "gescom"}) {
+    if (!societe.contains(moitie)) {
+      continue;
+    }
+    Json& tables = societe[moitie];
+    for (auto it = tables.begin(); it != tables.end();) {
+      it = it->is_array() && it->empty() ? tables.erase(it) : std::next(it);
+    }
+  }
+  return societe;
+}
+
+std::string enTexte(const model::Reponse& r) {
+  std::string texte = r.ok ? "ok" : "échec";
+  for (const model::Erreur& e : r.erreurs) {
+    texte += " | " + e.code + ": " + e.message;
+  }
+  return texte;
+}
+
+// Calls whose failure, mid-write, a lookup turns into a business answer that does not carry
+// Sage's text: the failure stays coded and nothing leaks, but its cause is lost.
+const std::set<std::string> causesPerdues = {
+    "Ecriture.EC_No",             // SAGE_ANALYTIQUE_EC_NO: the entry number read back as ""
+    "Collection.Item",            // SAGE_FAMILLE: the family list skips an unreadable item
+    "Famille.FA_CodeFamille",     // SAGE_FAMILLE: likewise
+    "DocumentVente.DO_NetAPayer", // SAGE_MONTANT: an unreadable amount reads as 0
+    "DocumentVente.DO_Piece",     // SAGE_FACTURE: an unreadable piece reads as empty
+    "DocumentEcheance.DR_No",     // SAGE_ECHEANCE_INCONNUE: an unreadable instalment is skipped
+    "DocumentLigne.InfoLibre",    // SAGE_LIGNE: the free field retried with another type
+    "InfoLibre.Item",             // likewise
+};
+
+// Codes that no call failure of the demonstration's requests reaches: steps of fields those
+// requests leave empty, of an update path they do not take, or business stops that need other
+// company data. The test fails when one of them becomes reached, or another one is missed.
+const std::map<std::string, std::set<std::string>> nonAtteints = {
+    {"Ecriture", {"SAGE_EC_PIECE", "SAGE_LIGNE_INTITULE", "SAGE_LIGNE_REFPIECE"}},
+    {"Tiers", {"SAGE_LIRE_CLIENT", "SAGE_LIRE_FOURNISSEUR"}},
+    {"Affaire",
+     {"SAGE_ANALYTIQUE_COMPTE", "SAGE_ANALYTIQUE_EC_NO", "SAGE_ANALYTIQUE_RELECTURE",
+      "SAGE_LIRE_COMPTEA"}},
+    {"Collaborateur", {"SAGE_ACHETEUR"}},
+    {"Rib",
+     {"SAGE_BT_BANQUE", "SAGE_BT_CLE", "SAGE_BT_COMMENTAIRE", "SAGE_BT_COMPTE", "SAGE_BT_GUICHET"}},
+    {"Contact", {"SAGE_FAX", "SAGE_TELEPHONE"}},
+    {"AdresseLivraison", {"SAGE_EMAIL", "SAGE_TELECOM", "SAGE_TELEPHONE"}},
+    {"Reglement", {"SAGE_ECHEANCE_REQUISE", "SAGE_TIERS_FACTURE"}},
+    {"Transformation", {"SAGE_AUCUN_RESULTAT"}},
+    {"Transfert", {"SAGE_EMPLACEMENT_ORIGINE"}},
+};
+
+// Steps after Sage has written whose failure does not say so: the transformation's result list
+// is read after its Process, and an empty list (nothing written) shares that failure's form.
+const std::set<std::string> ecritSansMention = {"gescom.document.transform SAGE_LIST_RESULTATS",
+                                                "gescom.document.transform SAGE_LIST_COUNT",
+                                                "gescom.document.transform SAGE_LIST_ITEM"};
+
+struct Issue {
+  model::Reponse reponse;
+  Json avant; // the company as the request found it
+  Json apres; // the company once the request is handled
+};
+
+class Matrice : public essai::AvecSimulateur, public ::testing::WithParamInterface<Groupe> {
+protected:
+  // Runs one request on a fresh copy of `societe`, with `regle` in force from its first write
+  // (its checks' lookups answer codes of their own); checks that the references come back to
+  // what the open connection holds.
+  Issue executer(const Json& societe, const Demande& d, const Json& regle = nullptr,
+                 bool compter = false) {
+    const std::string chemin = ecrireSociete(societe);
+    const model::Connexion connexion{.mode = "mae",
+                                     .mae = chemin,
+                                     .login = std::string(essai::utilisateur),
+                                     .motDePasse = std::string(essai::motDePasse)};
+    Resultat<sageom::Conn> conn = sageom::Open(connexion);
+    if (!conn) {
+      ADD_FAILURE() << conn.faute().texte();
+      return {};
+    }
+    const std::map<std::string, int> ouvertes = controle_.references();
+    Json avantRequete = sansTablesVides(controle_.etatSociete(chemin));
+    const AvantEcriture avant = [&]() -> std::optional<model::Reponse> {
+      if (!regle.is_null()) {
+        controle_.ajouterFaute(regle);
+      }
+      if (compter) {
+        controle_.compterAppels();
+      }
+      return std::nullopt;
+    };
+    const model::Requete requete{connexion, d.methode, json::Brut(d.data.dump())};
+    Issue issue{aiguiller(*conn, requete, nullptr, avant), std::move(avantRequete), {}};
+    if (compter) {
+      appels_ = controle_.appelsComptes();
+    }
+    controle_.effacerFautes();
+    EXPECT_TRUE(essai::seulesReferences(controle_, ouvertes)) << d.fichier << " " << regle;
+    issue.apres = sansTablesVides(controle_.etatSociete(chemin));
+    return issue;
+  }
+
+  // The request with each of the calls it makes failing in turn.
+  void chaqueAppelEnEchec(const Json& societe, const Demande& d) {
+    const std::string refus = essai::texteAutomation(essai::codes::exception, texteFaute);
+    for (const auto& [espece, membres] : std::map(appels_)) {
+      for (const auto& [membre, n] : membres) {
+        for (int i = 0; i < n; ++i) {
+          const Json regle = {{"espece", espece},
+                              {"membre", membre},
+                              {"apres", i},
+                              {"pendant", 1},
+                              {"echec", texteFaute}};
+          SCOPED_TRACE(d.fichier + " " + regle.dump());
+          Issue issue = executer(societe, d, regle);
+          const model::Reponse& r = issue.reponse;
+          if (r.ok) {
+            toleres_.insert(espece + "." + membre);
+            continue;
+          }
+          ASSERT_FALSE(r.erreurs.empty());
+          bool cite = false;
+          for (const model::Erreur& e : r.erreurs) {
+            EXPECT_TRUE(e.code.starts_with("SAGE_")) << enTexte(r);
+            cite = cite || e.message.find(refus) != std::string::npos;
+            atteints_.insert(e.code);
+          }
+          EXPECT_TRUE(cite || causesPerdues.contains(espece + "." + membre)) << enTexte(r);
+          const bool ecrit = issue.apres != issue.avant;
+          EXPECT_EQ(ditEnregistre(r.erreurs.back().message),
+                    ecrit && !ecritSansMention.contains(d.methode + " " + r.erreurs.back().code))
+              << enTexte(r) << "\n"
+              << Json::diff(issue.avant, issue.apres).dump().substr(0, 400);
+        }
+      }
+    }
+  }
+
+  std::map<std::string, std::map<std::string, int>> appels_;
+  std::set<std::string> atteints_;
+  std::set<std::string> toleres_;
+};
+
+TEST_P(Matrice, ChaqueAppelEnEchecDonneUnCodeSageEtNeLaisseRien) {
+  const Groupe& g = GetParam();
+  Json societe = societeDemo();
+  int executees = 0;
+  for (const Demande& d : demandesDemo()) {
+    const bool duGroupe =
+        std::find(g.methodes.begin(), g.methodes.end(), d.methode) != g.methodes.end();
+    Issue reussie = executer(societe, d, nullptr, duGroupe);
+    if (duGroupe && reussie.reponse.ok) {
+      ++executees;
+      chaqueAppelEnEchec(societe, d);
+    }
+    societe = reussie.apres;
+  }
+  std::set<std::string> possibles;
+  for (const std::string& s : g.sources) {
+    possibles.merge(codesDuSource(s));
+  }
+  std::vector<std::string> manquants;
+  std::set_difference(possibles.begin(), possibles.end(), atteints_.begin(), atteints_.end(),
+                      std::back_inserter(manquants));
+  int atteints = static_cast<int>(possibles.size() - manquants.size());
+  std::cout << "[matrice] " << g.nom << " : " << executees << " demande(s), " << atteints << "/"
+            << possibles.size() << " codes atteints";
+  for (const std::string& m : manquants) {
+    std::cout << " -" << m;
+  }
+  for (const std::string& t : toleres_) {
+    std::cout << " ~" << t;
+  }
+  std::cout << "\n";
+  EXPECT_GT(executees, 0);
+  const auto connus = nonAtteints.find(g.nom);
+  EXPECT_EQ(std::set<std::string>(manquants.begin(), manquants.end()),
+            connus == nonAtteints.end() ? std::set<std::string>() : connus->second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methodes, Matrice, ::testing::ValuesIn(groupes()),
+                         [](const ::testing::TestParamInfo<Groupe>& parametre) {
+                           return parametre.param.nom;
+                         });
+
+} // namespace
+} // namespace vandrake::app
