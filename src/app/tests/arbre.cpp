@@ -10,6 +10,7 @@
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
+#include "simulateur/societe.h"
 
 namespace vandrake::essais {
 namespace {
@@ -95,6 +96,13 @@ std::string Arbre::lire(std::string_view relatif) const {
   Resultat<std::string> contenu = plateforme::lireFichier(chemin(relatif));
   EXPECT_TRUE(contenu) << (contenu ? "" : contenu.faute().texte());
   return contenu ? *contenu : std::string();
+}
+
+nlohmann::json Arbre::societe(std::string_view relatif) const {
+  auto societe = simulateur::Societe::ouvrir(chemin(relatif));
+  auto* ouverte = std::get_if<std::shared_ptr<simulateur::Societe>>(&societe);
+  EXPECT_TRUE(ouverte != nullptr) << "société " << relatif;
+  return ouverte ? (*ouverte)->donnees() : nlohmann::json::object();
 }
 
 bool Arbre::existe(std::string_view relatif) const {

@@ -30,7 +30,7 @@ protected:
   }
 
   json articles() const {
-    return json::parse(arbre.lire("dossiers/A/om/A.mae"))["gescom"].value("articles",
+    return arbre.societe("dossiers/A/om/A.mae")["gescom"].value("articles",
                                                                           json::array());
   }
 

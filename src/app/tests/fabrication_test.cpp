@@ -44,7 +44,7 @@ protected:
   }
 
   json gescom(std::string_view table) const {
-    return json::parse(arbre.lire("dossiers/F/om/F.mae"))["gescom"].value(std::string(table),
+    return arbre.societe("dossiers/F/om/F.mae")["gescom"].value(std::string(table),
                                                                           json::array());
   }
 

@@ -37,7 +37,7 @@ protected:
   }
 
   json table(std::string_view nom) const {
-    return json::parse(arbre.lire("dossiers/A/om/A.mae"))["gescom"].value(std::string(nom),
+    return arbre.societe("dossiers/A/om/A.mae")["gescom"].value(std::string(nom),
                                                                           json::array());
   }
 

@@ -38,7 +38,7 @@ protected:
   }
 
   json gescom(std::string_view table) const {
-    return json::parse(arbre.lire("dossiers/A/om/A.mae"))["gescom"].value(std::string(table),
+    return arbre.societe("dossiers/A/om/A.mae")["gescom"].value(std::string(table),
                                                                           json::array());
   }
 

@@ -33,8 +33,10 @@ Membre ecriture(std::string nom) {
                    (void)o.ecrireChamp(champIdentite, Valeur::texte(soi));
                    const std::string matricule = texteDe(o, "Matricule");
                    if (o.societe && !matricule.empty()) {
-                     for (const nlohmann::json& autre : o.societe->table(table)) {
-                       if (autre.value("Matricule", "") == matricule &&
+                     const nlohmann::json& enregistrements = o.societe->lire(table);
+                     for (std::size_t p : o.societe->positions(table, "Matricule", matricule)) {
+                       const nlohmann::json& autre = enregistrements[p];
+                       if (autre["Matricule"].is_string() &&
                            autre.value(champIdentite, "") != soi) {
                          return refusSage("Le matricule " + matricule + " est déjà attribué.");
                        }
