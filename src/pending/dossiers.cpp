@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "json/json.h"
 #include "pending/pending.h"
@@ -44,6 +45,17 @@ void ajouterRequetes(const std::string& om, std::vector<std::string>& requetes) 
       requetes.push_back(joindre(om, e.nom));
     }
   }
+}
+
+// The company files found, per request folder, with the folder's stamp when they were.
+struct Retenu {
+  plateforme::Empreinte dossier;
+  DossierSage sage;
+};
+
+std::map<std::string, Retenu, std::less<>>& retenus() {
+  static std::map<std::string, Retenu, std::less<>> dossiers;
+  return dossiers;
 }
 
 } // namespace
@@ -94,6 +106,33 @@ Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {
   return DossierSage{"mae", std::move(gcm)};
 }
 
+Resultat<DossierSage> DossierRetenu(std::string_view dossierRequetes) {
+  auto empreinte = plateforme::empreinteFichier(dossierRequetes);
+  auto it = retenus().find(dossierRequetes);
+  if (empreinte && it != retenus().end() && it->second.dossier == *empreinte) {
+    return it->second.sage;
+  }
+  Resultat<DossierSage> trouve = TrouverDossier(dossierRequetes);
+  if (trouve && empreinte) {
+    retenus().insert_or_assign(std::string(dossierRequetes), Retenu{*empreinte, *trouve});
+  } else if (it != retenus().end()) {
+    retenus().erase(it);
+  }
+  return trouve;
+}
+
+void ApresDeplacement(std::string_view dossier, const plateforme::Empreinte& avant) {
+  auto it = retenus().find(dossier);
+  if (it == retenus().end() || it->second.dossier != avant) {
+    return;
+  }
+  if (auto apres = plateforme::empreinteFichier(dossier)) {
+    it->second.dossier = *apres;
+  } else {
+    retenus().erase(it);
+  }
+}
+
 LectureMetaSPC lireMetaSPC(std::string_view dossierRequetes) {
   LectureMetaSPC lecture;
   auto texte = plateforme::lireFichier(joindre(dossierRequetes, "spc.json"));
@@ -122,7 +161,7 @@ Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes) {
     connexion.baseGescom = spc.meta.baseSQL;
     connexion.companyName = spc.meta.companyName;
   } else {
-    auto dossier = TrouverDossier(dossierRequetes);
+    auto dossier = DossierRetenu(dossierRequetes);
     if (!dossier) {
       return dossier.faute();
     }

@@ -14,7 +14,7 @@ namespace {
 using Json = nlohmann::json;
 
 // The journal grows to the size of the company file (at least this) before it is folded into it.
-constexpr std::uint64_t journalMinimal = 1 << 20;
+constexpr std::uint64_t journalMinimal = 256 << 10;
 // A company file changed less than this before it was read may change again with the same time
 // stamp: it is read again rather than trusted.
 constexpr std::uint64_t margeHorodatage = 100'000'000; // ns
