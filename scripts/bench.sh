@@ -7,6 +7,8 @@
 #   scripts/bench.sh --court    quelques demandes par cas : vérifie que le banc tourne, sans
 #                               rien affirmer sur les temps (CI)
 #   BENCH_DETAIL=1 scripts/bench.sh    ajoute les microsecondes par demande
+#   scripts/bench.sh --poser <dossier> <demandes> <enregistrements> <reussite 0|1> <latence ms>
+#                               pose seulement un arbre (pour profiler une mesure à la main)
 set -euo pipefail
 
 racine=$(cd "$(dirname "$0")/.." && pwd)
@@ -61,6 +63,14 @@ EOF
   find "$d/dossiers/S/om" -maxdepth 1 -name 'r*.json' | sort >"$d/liste"
 }
 
+if [ "${1:-}" = "--poser" ]; then
+  shift
+  poser "$@"
+  trap - EXIT
+  rm -rf "$travail"
+  exit 0
+fi
+
 maintenant() { date +%s%N; }
 
 # executer <dossier> <mode> : lance le mode ; la durée en ns sur la sortie.
@@ -96,20 +106,34 @@ verifier() {
 # mesurer <nom> <mode> <demandes> <enregistrements> <reussite> [latence] : Vandrake puis le
 # plancher, chacun sur un arbre neuf ; garde le rapport dans rapports[<nom>].
 declare -A rapports parDemande memoires
+mesure=0
 mesurer() {
-  local nom=$1 mode=$2 n=$3 r=$4 ok=$5 latence=${6:-0} tv tp
-  poser "$travail/v" "$n" "$r" "$ok" "$latence"
-  tv=$(executer "$travail/v" "$mode")
-  verifier "$travail/v"
-  [ -f "$travail/v/memoire" ] && memoires[$nom]=$(cat "$travail/v/memoire")
-  poser "$travail/p" "$n" "$r" "$ok" 0
-  tp=$(executer "$travail/p" plancher "$ok")
-  verifier "$travail/p"
+  local nom=$1 mode=$2 n=$3 r=$4 ok=$5 latence=${6:-0} tv=0 tp=0 t essai
+  # Vandrake and the floor take turns; the best of each is kept (the disk's syncs vary).
+  for ((essai = 0; essai < repetitions; essai++)); do
+    mesure=$((mesure + 1))
+    # Both trees laid and on disk before either runs: no removal of a former tree nor flush of
+    # pending writes falls in a measure.
+    local v="$travail/$mesure-v" p="$travail/$mesure-p"
+    poser "$v" "$n" "$r" "$ok" "$latence"
+    poser "$p" "$n" "$r" "$ok" 0
+    sync
+    t=$(executer "$v" "$mode")
+    ((tv == 0 || t < tv)) && tv=$t
+    t=$(executer "$p" plancher "$ok")
+    ((tp == 0 || t < tp)) && tp=$t
+    verifier "$v"
+    verifier "$p"
+    [ -f "$v/memoire" ] && memoires[$nom]=$(cat "$v/memoire")
+    rm -rf "$v" "$p"
+  done
   rapports[$nom]=$(awk -v a="$tv" -v b="$tp" 'BEGIN { printf "%.2f", a / b }')
   parDemande[$nom]=$((tv / n))
   printf '%-44s %8s × le plancher' "$nom" "${rapports[$nom]}"
   if [ -n "${BENCH_DETAIL:-}" ]; then
-    printf '   (%d µs / demande, plancher %d µs)' $((tv / n / 1000)) $((tp / n / 1000))
+    printf '   (%d µs / demande, plancher %d µs' $((tv / n / 1000)) $((tp / n / 1000))
+    [ -n "${memoires[$nom]:-}" ] && printf ', pointe %d Kio' "${memoires[$nom]}"
+    printf ')'
   fi
   echo
 }
@@ -120,9 +144,10 @@ rapport() {
 }
 
 if [ "$court" -eq 1 ]; then
-  petit=20 grand=40 peu=10 beaucoup=50 fichiers=5 latence=50
+  petit=20 grand=40 peu=10 beaucoup=50 fichiers=5 latence=50 repetitions=1
 else
   petit=1000 grand=10000 peu=100 beaucoup=10000 fichiers=20 latence=500
+  repetitions=${BENCH_REPETITIONS:-3}
 fi
 
 echo "== Banc ($(nproc) cœurs, $(uname -sr))"
