@@ -91,10 +91,11 @@ static int demande(const char* societe, const char* chemin, int reussite) {
     if (journal < 0) {
       return -1;
     }
-    int n = snprintf(ligne, sizeof ligne,
-                     "{\"operations\":[{\"ranger\":\"compta.collaborateurs\",\"champ\":\"Identite\","
-                     "\"enregistrement\":{\"Matricule\":\"%s\",\"Nom\":\"%s\"}}]}\n",
-                     nom, nom);
+    int n =
+        snprintf(ligne, sizeof ligne,
+                 "{\"operations\":[{\"ranger\":\"compta.collaborateurs\",\"champ\":\"Identite\","
+                 "\"enregistrement\":{\"Matricule\":\"%s\",\"Nom\":\"%s\"}}]}\n",
+                 nom, nom);
     int echec = ecrireTout(journal, ligne, (size_t)n) != 0 || fdatasync(journal) != 0;
     close(journal);
     if (echec) {

@@ -8,6 +8,7 @@ paquets=(
   nlohmann-json3-dev libfmt-dev libsodium-dev unicode-data python3
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386
+  gcc time
 )
 
 sudo_si_besoin() {

@@ -9,6 +9,8 @@ bash scripts/installer-dependances.sh
 cmake --preset linux-test
 cmake --build --preset linux-test
 ctest --preset linux-test
+# The benchmark in its short mode, on the test build: it must run; its times are not judged.
+BENCH_CONSTRUCTION="$racine/build/linux-test" bash scripts/bench.sh --court
 
 cmake --preset windows
 cmake --build --preset windows

@@ -42,8 +42,7 @@ Resultat<Empreinte> empreinteFichier(std::string_view chemin) {
   if (!lu) {
     return raisonSysteme();
   }
-  return Empreinte{true,
-                   (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+  return Empreinte{true, (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
                    nanosecondes(info.ftLastWriteTime),
                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) ^
                        (static_cast<std::uint64_t>(info.dwVolumeSerialNumber) << 48)};

@@ -329,8 +329,7 @@ Issue<Valeur> lireReference(ObjetSimule& o, const std::string& especeLiee,
     return baseFermee();
   }
   const Espece& e = espece(especeLiee);
-  const Json* enregistrement =
-      o.societe->trouver(e.table, e.cle, texteDeCle(cle));
+  const Json* enregistrement = o.societe->trouver(e.table, e.cle, texteDeCle(cle));
   if (enregistrement == nullptr) {
     return refusSage("L'enregistrement " + texteDeCle(cle) + " n'existe pas.");
   }

@@ -367,8 +367,7 @@ const Json* Societe::trouver(std::string_view nom, std::string_view champ, std::
 }
 
 void Societe::ranger(std::string_view nom, std::string_view champ, Json enregistrement) {
-  operations_.push_back(
-      {{"ranger", nom}, {"champ", champ}, {"enregistrement", enregistrement}});
+  operations_.push_back({{"ranger", nom}, {"champ", champ}, {"enregistrement", enregistrement}});
   rangerSansTrace(std::string(nom), std::string(champ), std::move(enregistrement));
 }
 
@@ -474,8 +473,7 @@ std::optional<Refus> Societe::enregistrer() {
   auto socle = plateforme::empreinteFichier(chemin_);
   auto journal = plateforme::empreinteFichier(cheminJournal(chemin_));
   if (!socle || !journal) {
-    return refus("Enregistrement impossible: " +
-                 (socle ? journal.faute() : socle.faute()).texte());
+    return refus("Enregistrement impossible: " + (socle ? journal.faute() : socle.faute()).texte());
   }
   const bool ailleurs = *socle != disque_->socle || journal->existe != disque_->journalValide ||
                         (journal->existe && (journal->identite != disque_->journal.identite ||

@@ -47,8 +47,7 @@ public:
   // The same, to change in place: the whole table goes into the next commit.
   nlohmann::json& table(std::string_view nom);
   // The first record whose field `champ` holds the key `cle` (compared by text), by an index.
-  const nlohmann::json* trouver(std::string_view nom, std::string_view champ,
-                                std::string_view cle);
+  const nlohmann::json* trouver(std::string_view nom, std::string_view champ, std::string_view cle);
   // The positions in the table of the records whose field holds that key, in table order.
   const std::vector<std::size_t>& positions(std::string_view nom, std::string_view champ,
                                             std::string_view cle);

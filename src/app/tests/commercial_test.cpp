@@ -30,8 +30,7 @@ protected:
   }
 
   json articles() const {
-    return arbre.societe("dossiers/A/om/A.mae")["gescom"].value("articles",
-                                                                          json::array());
+    return arbre.societe("dossiers/A/om/A.mae")["gescom"].value("articles", json::array());
   }
 
   std::vector<std::string> etapes_;

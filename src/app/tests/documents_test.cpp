@@ -34,8 +34,7 @@ protected:
   }
 
   json gescom(std::string_view table) const {
-    return arbre.societe("dossiers/A/om/A.mae")["gescom"].value(std::string(table),
-                                                                          json::array());
+    return arbre.societe("dossiers/A/om/A.mae")["gescom"].value(std::string(table), json::array());
   }
 
   std::vector<std::string> etapes_;

@@ -44,8 +44,7 @@ protected:
   }
 
   json gescom(std::string_view table) const {
-    return arbre.societe("dossiers/F/om/F.mae")["gescom"].value(std::string(table),
-                                                                          json::array());
+    return arbre.societe("dossiers/F/om/F.mae")["gescom"].value(std::string(table), json::array());
   }
 
   Execution derniere_;

@@ -37,8 +37,7 @@ protected:
   }
 
   json table(std::string_view nom) const {
-    return arbre.societe("dossiers/A/om/A.mae")["gescom"].value(std::string(nom),
-                                                                          json::array());
+    return arbre.societe("dossiers/A/om/A.mae")["gescom"].value(std::string(nom), json::array());
   }
 
   std::vector<std::string> etapes_;

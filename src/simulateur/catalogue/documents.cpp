@@ -127,8 +127,7 @@ Issue<Valeur> relire(ObjetSimule& document, Arguments) {
     return jamaisEnregistre();
   }
   const std::string cle = texteDeCle(document.champ("DO_Cle"));
-  const Json* stocke =
-      document.societe->trouver(tableDocuments, "DO_Cle", cle);
+  const Json* stocke = document.societe->trouver(tableDocuments, "DO_Cle", cle);
   if (stocke == nullptr) {
     return refusSage("Le document " + texteDeCle(document.champ("DO_Piece")) + " n'existe pas.");
   }

@@ -26,9 +26,7 @@ std::string documentStocke(const ObjetSimule& process) {
     return {};
   }
   const std::string cle = texteDeCle(document->champ("DO_Cle"));
-  return process.societe->trouver(tableDocuments, "DO_Cle", cle) != nullptr
-             ? cle
-             : std::string();
+  return process.societe->trouver(tableDocuments, "DO_Cle", cle) != nullptr ? cle : std::string();
 }
 
 std::vector<Json*> lignesDe(Societe& societe, const std::string& cle) {

@@ -52,8 +52,7 @@ std::vector<ErreurSage> refusDe(const ObjetSimule& process, std::int64_t cible) 
   }
   std::vector<ErreurSage> refus;
   for (const Valeur& cle : process.contenu) {
-    const Json* source =
-        process.societe->trouver(tableDocuments, "DO_Cle", cle.texte());
+    const Json* source = process.societe->trouver(tableDocuments, "DO_Cle", cle.texte());
     if (source == nullptr) {
       refus.push_back({2, "Le document " + cle.texte() + " n'existe plus."});
     } else if (const auto type = source->value("DO_Type", std::int64_t{-1});
@@ -128,8 +127,7 @@ std::optional<Refus> traiter(ObjetSimule& process, std::int64_t cible) {
   Societe& societe = *process.societe;
   std::vector<Valeur> produits;
   for (const Valeur& cle : process.contenu) {
-    const Json source =
-        *societe.trouver(tableDocuments, "DO_Cle", cle.texte());
+    const Json source = *societe.trouver(tableDocuments, "DO_Cle", cle.texte());
     std::vector<std::vector<Json>> groupes = lignesParDepot(societe, cle.texte());
     if (groupes.empty()) {
       continue;

@@ -53,10 +53,9 @@ protected:
     if (enfant == 0) {
       ::close(tube[0]);
       auto s = Societe::ouvrir((dossier_ / "." / "A.mae").string()); // not this process's key
-      const std::string texte =
-          std::holds_alternative<std::shared_ptr<Societe>>(s)
-              ? std::get<std::shared_ptr<Societe>>(s)->donnees().dump()
-              : std::string("null");
+      const std::string texte = std::holds_alternative<std::shared_ptr<Societe>>(s)
+                                    ? std::get<std::shared_ptr<Societe>>(s)->donnees().dump()
+                                    : std::string("null");
       (void)!::write(tube[1], texte.data(), texte.size());
       ::_exit(0);
     }
@@ -79,9 +78,8 @@ protected:
   std::string chemin_;
 };
 
-const Json base = {{"nom", "A"},
-                   {"utilisateurs", Json::array()},
-                   {"compta", {{"collaborateurs", Json::array()}}}};
+const Json base = {
+    {"nom", "A"}, {"utilisateurs", Json::array()}, {"compta", {{"collaborateurs", Json::array()}}}};
 
 TEST_F(Journal, UnEnregistrementVaAuJournalEtLaSocieteRelueLeRetrouve) {
   poser(base);
