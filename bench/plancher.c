@@ -1,12 +1,12 @@
 /* The floor of a request: only the file work that any program handling it must do.
 
-   plancher <fichier société> <liste des demandes> <reussite 0|1>
+   plancher <fichier société> <liste des demandes> <reussite 0|1> <synchroniser 0|1>
 
    For each request path of the list (one a line): read the request, read the credentials file of
    its company (../chat/secrets.dat) and look at the company file, create the log folder and its
    log, write the log's lines one write each, close it, move the request into archives/, write one
    response line on standard output. A successful request also appends one record to the company
-   file's journal, synced to disk as a durable commit is. */
+   file's journal, synced to disk (as a durable commit is) when asked. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -48,7 +48,7 @@ static int ecrireTout(int d, const char* octets, size_t taille) {
   return 0;
 }
 
-static int demande(const char* societe, const char* chemin, int reussite) {
+static int demande(const char* societe, const char* chemin, int reussite, int synchroniser) {
   char tampon[65536];
   char copie[4096], om[4096], nom[1024], cible[8192], ligne[8192];
   if (lireTout(chemin, tampon, sizeof tampon) < 0) {
@@ -96,7 +96,8 @@ static int demande(const char* societe, const char* chemin, int reussite) {
                  "{\"operations\":[{\"ranger\":\"compta.collaborateurs\",\"champ\":\"Identite\","
                  "\"enregistrement\":{\"Matricule\":\"%s\",\"Nom\":\"%s\"}}]}\n",
                  nom, nom);
-    int echec = ecrireTout(journal, ligne, (size_t)n) != 0 || fdatasync(journal) != 0;
+    int echec =
+        ecrireTout(journal, ligne, (size_t)n) != 0 || (synchroniser && fdatasync(journal) != 0);
     close(journal);
     if (echec) {
       return -1;
@@ -117,8 +118,9 @@ static int demande(const char* societe, const char* chemin, int reussite) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: plancher <fichier société> <liste des demandes> <reussite 0|1>\n");
+  if (argc != 5) {
+    fprintf(stderr, "usage: plancher <fichier société> <liste des demandes> <reussite 0|1> "
+                    "<synchroniser 0|1>\n");
     return 2;
   }
   FILE* liste = fopen(argv[2], "r");
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
   int statut = 0;
   while (fgets(chemin, sizeof chemin, liste) != NULL) {
     chemin[strcspn(chemin, "\n")] = '\0';
-    if (chemin[0] != '\0' && demande(argv[1], chemin, atoi(argv[3])) != 0) {
+    if (chemin[0] != '\0' && demande(argv[1], chemin, atoi(argv[3]), atoi(argv[4])) != 0) {
       perror(chemin);
       statut = 1;
     }

@@ -7,6 +7,10 @@
 #   scripts/bench.sh --court    quelques demandes par cas : vérifie que le banc tourne, sans
 #                               rien affirmer sur les temps (CI)
 #   BENCH_DETAIL=1 scripts/bench.sh    ajoute les microsecondes par demande
+#   BENCH_SYNC=1 scripts/bench.sh      chaque enregistrement attend le disque (fdatasync), pour
+#                               Vandrake (option "synchroniser" du simulateur) comme pour le
+#                               plancher ; sans, le temps d'un fdatasync, qui varie de 0,15 à 1 ms
+#                               d'une passe à l'autre sur une même machine, ne noie pas le reste
 #   scripts/bench.sh --poser <dossier> <demandes> <enregistrements> <reussite 0|1> <latence ms>
 #                               pose seulement un arbre (pour profiler une mesure à la main)
 set -euo pipefail
@@ -45,7 +49,8 @@ societe = {
         {"Matricule": f"E{i:06d}", "Nom": f"Existant{i}", "Prenom": "A",
          "Identite": f"Existant{i}\x1fA"} for i in range(enregistrements)]},
     "gescom": {},
-    "options": {"latenceOuverture": latence},
+    "options": {"latenceOuverture": latence,
+                "synchroniser": os.environ.get("BENCH_SYNC", "0") == "1"},
 }
 chemin = os.path.join(om, "S.mae")
 with open(chemin, "w", encoding="utf-8") as f:
@@ -87,7 +92,7 @@ executer() {
       while read -r f; do
         XDG_CONFIG_HOME="$d/configuration" "$d/vandrake" "$f" >/dev/null || true
       done <"$d/liste" ;;
-    plancher) "$plancher" "$d/dossiers/S/om/S.mae" "$d/liste" "$3" >/dev/null ;;
+    plancher) "$plancher" "$d/dossiers/S/om/S.mae" "$d/liste" "$3" "${BENCH_SYNC:-0}" >/dev/null ;;
   esac
   fin=$(maintenant)
   echo $((fin - debut))

@@ -73,7 +73,7 @@ Refus refus(std::string description) {
 
 // A whole file written under a fresh name, synced, then renamed over the target: the target is
 // the old file or the new one at every instant.
-Statut remplacerFichier(const std::string& chemin, std::string_view contenu) {
+Statut remplacerFichier(const std::string& chemin, std::string_view contenu, bool synchroniser) {
   const std::string provisoire = cheminProvisoire(chemin);
   {
     auto fichier = plateforme::FichierAjout::ouvrir(provisoire);
@@ -81,7 +81,7 @@ Statut remplacerFichier(const std::string& chemin, std::string_view contenu) {
       return fichier.faute().entourer("écriture " + provisoire);
     }
     Statut s = fichier->ajouter(contenu);
-    if (s) {
+    if (s && synchroniser) {
       s = fichier->synchroniser();
     }
     if (!s) {
@@ -288,7 +288,7 @@ std::optional<std::string> Societe::ecrireFichier(const std::string& chemin,
   if (!verrou) {
     return "verrou " + cheminVerrou(chemin) + ": " + verrou.faute().texte();
   }
-  if (Statut s = remplacerFichier(chemin, donnees.dump(2)); !s) {
+  if (Statut s = remplacerFichier(chemin, donnees.dump(2), true); !s) {
     return s.faute().texte();
   }
   if (Statut s = plateforme::supprimerFichier(cheminJournal(chemin)); !s) {
@@ -518,7 +518,7 @@ std::optional<std::string> Societe::ecrireEntree(const Json& entree) {
   const std::string ligne = entree.dump() + "\n";
   if (!disque_->journalValide) {
     const std::string entete = Json{{"socle", disque_->empreinteSocle}}.dump() + "\n";
-    if (Statut s = remplacerFichier(chemin, entete + ligne); !s) {
+    if (Statut s = remplacerFichier(chemin, entete + ligne, synchronise()); !s) {
       return s.faute().texte();
     }
     disque_->journalLu = entete.size() + ligne.size();
@@ -532,7 +532,7 @@ std::optional<std::string> Societe::ecrireEntree(const Json& entree) {
     if (s) {
       s = fichier->ajouter(ligne);
     }
-    if (s) {
+    if (s && synchronise()) {
       s = fichier->synchroniser();
     }
     if (!s) {
@@ -553,7 +553,7 @@ std::optional<std::string> Societe::ecrireEntree(const Json& entree) {
 // between, the old journal names the old file and is ignored.
 std::optional<std::string> Societe::replier() {
   const std::string contenu = donnees_.dump(2);
-  if (Statut s = remplacerFichier(chemin_, contenu); !s) {
+  if (Statut s = remplacerFichier(chemin_, contenu, synchronise()); !s) {
     return s.faute().texte();
   }
   if (Statut s = plateforme::supprimerFichier(cheminJournal(chemin_)); !s) {
@@ -570,6 +570,13 @@ std::optional<std::string> Societe::replier() {
   disque_->journalLu = 0;
   disque_->journalValide = false;
   return std::nullopt;
+}
+
+// "options.synchroniser" false: commits are not waited for on the disk (a bench or a demo
+// without a disk's sync in every measure; a kill still loses nothing, a power cut may).
+bool Societe::synchronise() const {
+  const Json& options = donnees_.value("options", Json::object());
+  return options.value("synchroniser", true);
 }
 
 std::vector<ChampLibre> Societe::champsLibres(const Espece& espece) const {

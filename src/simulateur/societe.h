@@ -81,6 +81,7 @@ private:
   nlohmann::json entreeEnCours() const;
   std::optional<std::string> ecrireEntree(const nlohmann::json& entree);
   std::optional<std::string> replier();
+  bool synchronise() const;
 
   std::string chemin_;
   nlohmann::json donnees_;
