@@ -13,6 +13,70 @@ SOCIETE = {"utilisateurs": [{"nom": "Administrateur", "motDePasse": "Mdp-Arret-5
                       "journaux": [{"JO_Num": "VTE", "JO_NumPiece": 1}]}}
 
 
+def empreinte(contenu):
+    """FNV-1a 64 of the company file: the journal's first line names the file it continues."""
+    h = 14695981039346656037
+    for octet in contenu:
+        h = ((h ^ octet) * 1099511628211) % (1 << 64)
+    return f"fnv1a64:{h}"
+
+
+def cle(valeur):
+    if isinstance(valeur, bool):
+        return ""
+    if isinstance(valeur, (str, int)):
+        return str(valeur)
+    return ""
+
+
+def charger_societe(chemin):
+    """The stand-in's company as it stands: its file, then the whole lines of its journal when
+    the journal continues that file (a torn last line is ignored, as the stand-in does)."""
+    with open(chemin, "rb") as f:
+        contenu = f.read()
+    societe = json.loads(contenu)
+    try:
+        with open(chemin + ".journal", "rb") as f:
+            lignes = f.read().split(b"\n")
+    except FileNotFoundError:
+        return societe
+    entrees = []
+    for brute in lignes[:-1]:  # the last piece has no line end: torn or empty
+        try:
+            entrees.append(json.loads(brute))
+        except ValueError:
+            break
+    if not entrees or entrees[0].get("socle") != empreinte(contenu):
+        return societe
+
+    def table(nom):
+        moitie, _, reste = nom.partition(".")
+        return societe.setdefault(moitie, {}).setdefault(reste, [])
+
+    for entree in entrees[1:]:
+        for nom, contenu_table in entree.get("tables", {}).items():
+            moitie, _, reste = nom.partition(".")
+            societe.setdefault(moitie, {})[reste] = contenu_table
+        if "champsLibres" in entree:
+            societe["champsLibres"] = entree["champsLibres"]
+        for op in entree.get("operations", []):
+            champ = op.get("champ", "")
+            if "ranger" in op:
+                t = table(op["ranger"])
+                e = op.get("enregistrement", {})
+                memes = [i for i, x in enumerate(t) if champ in x and cle(x[champ]) == cle(e.get(champ))]
+                if memes:
+                    t[memes[0]] = e
+                else:
+                    t.append(e)
+            else:
+                t = table(op["retirer"])
+                memes = [i for i, x in enumerate(t) if champ in x and cle(x[champ]) == op.get("cle", "")]
+                if memes:
+                    del t[memes[0]]
+    return societe
+
+
 def demande(i):
     return {"methode": "compta.ecriture.create",
             "data": {"journal": "VTE", "reference": f"R{i:05}", "intitule": f"Demande {i}",
@@ -72,8 +136,7 @@ class Arbre:
         if restes:
             fautes.append(f"fichiers restants : {restes}")
         try:
-            with open(os.path.join(self.om, "A.mae")) as f:
-                societe = json.load(f)
+            societe = charger_societe(os.path.join(self.om, "A.mae"))
         except Exception as e:  # the company file must always load
             return fautes + [f"fichier société illisible : {e}"]
         ecrites = collections.Counter()

@@ -9,6 +9,7 @@ paquets=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386
   clang libclang-rt-14-dev
+  gcc time
 )
 
 sudo_si_besoin() {

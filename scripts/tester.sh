@@ -11,6 +11,8 @@ cmake --build --preset linux-test
 ctest --preset linux-test
 # Each libFuzzer target briefly, from its seed corpus.
 bash scripts/fuzz.sh 10
+# The benchmark in its short mode, on the test build: it must run; its times are not judged.
+BENCH_CONSTRUCTION="$racine/build/linux-test" bash scripts/bench.sh --court
 
 cmake --preset windows
 cmake --build --preset windows

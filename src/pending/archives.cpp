@@ -59,6 +59,8 @@ Statut verifierSource(std::string_view fichier) {
 // Creates `dossier` and moves `fichier` into it; `cible` names the folder in the move's failure.
 Statut deplacerDans(std::string_view fichier, std::string_view dossier, std::string_view cible) {
   const std::string destination = joindre(dossier, plateforme::nomDe(fichier));
+  const std::string source = dossierDe(fichier);
+  const auto avant = plateforme::empreinteFichier(source);
   if (Statut s = verifierSource(fichier); !s) {
     return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
   }
@@ -71,6 +73,9 @@ Statut deplacerDans(std::string_view fichier, std::string_view dossier, std::str
   }
   if (!s) {
     return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
+  }
+  if (avant) {
+    ApresDeplacement(source, *avant);
   }
   return {};
 }

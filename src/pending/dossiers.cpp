@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "json/json.h"
 #include "pending/pending.h"
@@ -46,6 +47,17 @@ void ajouterRequetes(const std::string& om, std::vector<std::string>& requetes) 
   }
 }
 
+// The company files found, per request folder, with the folder's stamp when they were.
+struct Retenu {
+  plateforme::Empreinte dossier;
+  DossierSage sage;
+};
+
+std::map<std::string, Retenu, std::less<>>& retenus() {
+  static std::map<std::string, Retenu, std::less<>> dossiers;
+  return dossiers;
+}
+
 } // namespace
 
 Resultat<std::vector<std::string>> Balayer(std::string_view racine) {
@@ -65,9 +77,21 @@ Resultat<std::vector<std::string>> Balayer(std::string_view racine) {
   return requetes;
 }
 
+// A company file, or a file kept beside it under its name (the stand-in's journal and lock,
+// "A.mae.journal", "A.mae.verrou").
+bool estFichierSociete(std::string_view nom) {
+  for (std::string_view n = nom; !plateforme::extensionDe(n).empty();
+       n = n.substr(0, n.size() - plateforme::extensionDe(n).size())) {
+    if (extensionEst(n, ".mae") || extensionEst(n, ".gcm")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool EstProtege(std::string_view fichier) {
   const std::string nom = plateforme::nomDe(fichier);
-  return extensionEst(nom, ".mae") || extensionEst(nom, ".gcm") || estReserve(nom) ||
+  return estFichierSociete(nom) || estReserve(nom) ||
          texte::egauxSansCasse(plateforme::nomDe(plateforme::dossierDe(fichier)), "chat") ||
          plateforme::nomDe(plateforme::dossierDe(fichier)) == ".en-cours";
 }
@@ -93,6 +117,33 @@ Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {
     return faute("aucun fichier dossier (.mae/.gcm) trouvé dans {}", dossierRequetes);
   }
   return DossierSage{"mae", std::move(gcm)};
+}
+
+Resultat<DossierSage> DossierRetenu(std::string_view dossierRequetes) {
+  auto empreinte = plateforme::empreinteFichier(dossierRequetes);
+  auto it = retenus().find(dossierRequetes);
+  if (empreinte && it != retenus().end() && it->second.dossier == *empreinte) {
+    return it->second.sage;
+  }
+  Resultat<DossierSage> trouve = TrouverDossier(dossierRequetes);
+  if (trouve && empreinte) {
+    retenus().insert_or_assign(std::string(dossierRequetes), Retenu{*empreinte, *trouve});
+  } else if (it != retenus().end()) {
+    retenus().erase(it);
+  }
+  return trouve;
+}
+
+void ApresDeplacement(std::string_view dossier, const plateforme::Empreinte& avant) {
+  auto it = retenus().find(dossier);
+  if (it == retenus().end() || it->second.dossier != avant) {
+    return;
+  }
+  if (auto apres = plateforme::empreinteFichier(dossier)) {
+    it->second.dossier = *apres;
+  } else {
+    retenus().erase(it);
+  }
 }
 
 LectureMetaSPC lireMetaSPC(std::string_view dossierRequetes) {
@@ -123,7 +174,7 @@ Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes) {
     connexion.baseGescom = spc.meta.baseSQL;
     connexion.companyName = spc.meta.companyName;
   } else {
-    auto dossier = TrouverDossier(dossierRequetes);
+    auto dossier = DossierRetenu(dossierRequetes);
     if (!dossier) {
       return dossier.faute();
     }

@@ -8,6 +8,7 @@
 
 #include "model/connexion.h"
 #include "model/dossiers.h"
+#include "plateforme/journal.h"
 #include "texte/resultat.h"
 
 namespace vandrake::pending {
@@ -23,6 +24,14 @@ struct DossierSage {
 
 // The company file of a request folder: the first ".mae" in name order, else the last ".gcm".
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes);
+
+// The same, found once and kept for the folder while its time stamp and size stay those seen at
+// that search; the moves this process makes out of the folder keep it (ApresDeplacement).
+Resultat<DossierSage> DossierRetenu(std::string_view dossierRequetes);
+
+// After a move of this process out of (or within) `dossier`: what was found there stays valid
+// when the folder was as last seen just before the move (`avant`).
+void ApresDeplacement(std::string_view dossier, const plateforme::Empreinte& avant);
 
 struct LectureMetaSPC {
   model::metaSPC meta;

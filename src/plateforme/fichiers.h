@@ -52,7 +52,7 @@ Statut creerDossiers(std::string_view chemin);
 // Moves a file, replacing the target if it exists (on Windows across volumes too).
 Statut deplacerFichier(std::string_view source, std::string_view cible);
 
-// Removes a file.
+// Removes a file; one already absent is fine.
 Statut supprimerFichier(std::string_view chemin);
 
 // A file open for writing, closed when the object goes. Each `ecrire` is one system write of the

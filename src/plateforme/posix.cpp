@@ -168,7 +168,7 @@ Statut deplacerFichier(std::string_view source, std::string_view cible) {
 
 Statut supprimerFichier(std::string_view chemin) {
   const std::string c(chemin);
-  return ::unlink(c.c_str()) == 0 ? Statut() : Statut(raisonSysteme());
+  return ::unlink(c.c_str()) == 0 || errno == ENOENT ? Statut() : Statut(raisonSysteme());
 }
 
 Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {

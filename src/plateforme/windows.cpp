@@ -226,7 +226,14 @@ Statut deplacerFichier(std::string_view source, std::string_view cible) {
 }
 
 Statut supprimerFichier(std::string_view chemin) {
-  return DeleteFileW(large(chemin).c_str()) ? Statut() : Statut(raisonSysteme());
+  if (DeleteFileW(large(chemin).c_str())) {
+    return {};
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+    return {};
+  }
+  return Faute(texteErreur(code));
 }
 
 Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {

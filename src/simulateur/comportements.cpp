@@ -68,16 +68,10 @@ Issue<Valeur> ecrire(ObjetSimule& o) {
   if (!cle) {
     return refusSage("Le champ " + espece.cle + " doit être renseigné.");
   }
-  Json& table = o.societe->table(espece.table);
-  auto existant = chercher(table, espece.cle, *cle);
-  if (existant != table.end() && !o.persiste) {
+  if (o.societe->trouver(espece.table, espece.cle, *cle) != nullptr && !o.persiste) {
     return refusSage("L'enregistrement " + *cle + " existe déjà.");
   }
-  if (existant != table.end()) {
-    *existant = versEnregistrement(o);
-  } else {
-    table.push_back(versEnregistrement(o));
-  }
+  o.societe->ranger(espece.table, espece.cle, versEnregistrement(o));
   if (auto refus = o.societe->enregistrer()) {
     return *refus;
   }
@@ -94,10 +88,7 @@ Issue<Valeur> supprimer(ObjetSimule& o) {
     if (!o.societe) {
       return baseFermee();
     }
-    Json& table = o.societe->table(espece.table);
-    if (auto it = chercher(table, espece.cle, cleDe(o).value_or("")); it != table.end()) {
-      table.erase(it);
-    }
+    o.societe->retirer(espece.table, espece.cle, cleDe(o).value_or(""));
     if (auto refus = o.societe->enregistrer()) {
       return *refus;
     }
@@ -227,7 +218,7 @@ Objet erreursDe(const ObjetSimule& o) {
 }
 
 // The records of the factory's table that it sees.
-std::vector<const Json*> visibles(const ObjetSimule& f, const Fabrique& d, Json& table) {
+std::vector<const Json*> visibles(const ObjetSimule& f, const Fabrique& d, const Json& table) {
   std::vector<const Json*> vus;
   for (const Json& enregistrement : table) {
     if (!d.voit || d.voit(f, enregistrement)) {
@@ -252,9 +243,20 @@ Action recherche(std::shared_ptr<const Fabrique> d, Cle cle, bool lireObjet) {
     }
     const Espece& e = espece(d->produite);
     const Json* trouve = nullptr;
-    for (const Json* enregistrement : visibles(f, *d, f.societe->table(e.table))) {
-      if (texteDeCle(enregistrement->value(cle.champ, Json())) == *valeur) {
-        trouve = enregistrement;
+    const Json& table = f.societe->lire(e.table);
+    auto voit = [&](const Json& enregistrement) { return !d->voit || d->voit(f, enregistrement); };
+    if (valeur->empty()) { // also the records without the field
+      for (const Json& enregistrement : table) {
+        if (texteDeCle(enregistrement.value(cle.champ, Json())).empty() && voit(enregistrement)) {
+          trouve = &enregistrement;
+          break;
+        }
+      }
+    }
+    for (std::size_t p : valeur->empty() ? std::vector<std::size_t>()
+                                         : f.societe->positions(e.table, cle.champ, *valeur)) {
+      if (voit(table[p])) {
+        trouve = &table[p];
         break;
       }
     }
@@ -327,8 +329,7 @@ Issue<Valeur> lireReference(ObjetSimule& o, const std::string& especeLiee,
     return baseFermee();
   }
   const Espece& e = espece(especeLiee);
-  const Json* enregistrement =
-      chercherEnregistrement(o.societe->table(e.table), e.cle, texteDeCle(cle));
+  const Json* enregistrement = o.societe->trouver(e.table, e.cle, texteDeCle(cle));
   if (enregistrement == nullptr) {
     return refusSage("L'enregistrement " + texteDeCle(cle) + " n'existe pas.");
   }
@@ -445,7 +446,7 @@ std::vector<Membre> fabrique(Fabrique d) {
     }
     const Espece& e = espece(regles->produite);
     std::vector<Valeur> elements;
-    for (const Json* enregistrement : visibles(f, *regles, f.societe->table(e.table))) {
+    for (const Json* enregistrement : visibles(f, *regles, f.societe->lire(e.table))) {
       elements.push_back(Valeur::objet(depuisEnregistrement(e, f.societe, *enregistrement)));
     }
     return Valeur::objet(nouvelleCollection(std::move(elements), f.societe));

@@ -45,7 +45,7 @@ void numeroter(ObjetSimule& o) {
     return;
   }
   long long dernier = 0;
-  for (const nlohmann::json& enregistrement : o.societe->table(e.table)) {
+  for (const nlohmann::json& enregistrement : o.societe->lire(e.table)) {
     const std::string cle = texteDeCle(enregistrement.value(e.cle, nlohmann::json()));
     dernier = std::max(dernier, std::atoll(cle.c_str()));
   }

@@ -1,18 +1,54 @@
 #include "simulateur/societe.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
-#include <map>
 
 #include "plateforme/fichiers.h"
+#include "plateforme/journal.h"
+#include "plateforme/verrou.h"
+#include "simulateur/comportements.h"
 
 namespace vandrake::simulateur {
 namespace {
 
 using Json = nlohmann::json;
 
-std::map<std::string, std::weak_ptr<Societe>>& ouvertes() {
-  static std::map<std::string, std::weak_ptr<Societe>> societes;
+// The journal grows to the size of the company file (at least this) before it is folded into it.
+constexpr std::uint64_t journalMinimal = 256 << 10;
+// A company file changed less than this before it was read may change again with the same time
+// stamp: it is read again rather than trusted.
+constexpr std::uint64_t margeHorodatage = 100'000'000; // ns
+
+// The companies read in this process, kept after their last object goes; one with an object
+// besides this map is open.
+std::map<std::string, std::shared_ptr<Societe>>& gardees() {
+  static std::map<std::string, std::shared_ptr<Societe>> societes;
   return societes;
+}
+
+std::string cheminJournal(const std::string& chemin) {
+  return chemin + ".journal";
+}
+
+std::string cheminVerrou(const std::string& chemin) {
+  return chemin + ".verrou";
+}
+
+// A name no other process or call uses, beside the file.
+std::string cheminProvisoire(const std::string& chemin) {
+  static std::atomic<std::uint64_t> compteur = 0;
+  return chemin + "." + std::to_string(plateforme::identifiantProcessus()) + "." +
+         std::to_string(++compteur) + ".tmp";
+}
+
+// FNV-1a of the company file: the journal names the file it continues.
+std::string empreinteContenu(std::string_view contenu) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : contenu) {
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return "fnv1a64:" + std::to_string(h);
 }
 
 std::variant<std::vector<Regle>, std::string> lireRegles(const Json& donnees) {
@@ -36,19 +72,81 @@ Refus refus(std::string description) {
   return {automation::codes::exception, std::move(description)};
 }
 
-// The company file is replaced whole or not at all: a temporary file, then renamed over it.
-Statut ecrireAtomiquement(const std::string& chemin, const std::string& contenu) {
-  const std::string provisoire = chemin + ".tmp";
-  if (Statut s = plateforme::ecrireFichier(provisoire, contenu); !s) {
-    return s.entourer("écriture " + provisoire);
+// A whole file written under a fresh name, synced, then renamed over the target: the target is
+// the old file or the new one at every instant.
+Statut remplacerFichier(const std::string& chemin, std::string_view contenu, bool synchroniser) {
+  const std::string provisoire = cheminProvisoire(chemin);
+  {
+    auto fichier = plateforme::FichierAjout::ouvrir(provisoire);
+    if (!fichier) {
+      return fichier.faute().entourer("écriture " + provisoire);
+    }
+    Statut s = fichier->ajouter(contenu);
+    if (s && synchroniser) {
+      s = fichier->synchroniser();
+    }
+    if (!s) {
+      (void)plateforme::supprimerFichier(provisoire);
+      return s.entourer("écriture " + provisoire);
+    }
   }
   if (Statut s = plateforme::deplacerFichier(provisoire, chemin); !s) {
+    (void)plateforme::supprimerFichier(provisoire);
     return s.entourer("déplacement " + provisoire + " vers " + chemin);
   }
   return {};
 }
 
+// The whole lines of a journal's text; `fin` is the end of the last one that parses.
+struct Lignes {
+  std::vector<Json> entrees;
+  std::size_t fin = 0;
+};
+
+Lignes lireLignes(std::string_view texte) {
+  Lignes lignes;
+  for (std::size_t debut = 0;;) {
+    const std::size_t saut = texte.find('\n', debut);
+    if (saut == std::string_view::npos) {
+      return lignes;
+    }
+    Json entree = Json::parse(texte.substr(debut, saut - debut), nullptr, false);
+    if (!entree.is_object()) {
+      return lignes;
+    }
+    lignes.entrees.push_back(std::move(entree));
+    debut = lignes.fin = saut + 1;
+  }
+}
+
+const Json& tableVide() {
+  static const Json vide = Json::array();
+  return vide;
+}
+
+const std::vector<std::size_t>& aucunePosition() {
+  static const std::vector<std::size_t> aucune;
+  return aucune;
+}
+
 } // namespace
+
+// What the process knows of the files: the company file as read, and how far the journal that
+// continues it has been applied.
+struct Societe::Disque {
+  plateforme::Empreinte socle;
+  std::string empreinteSocle; // of the company file's content, which the journal's header names
+  std::uint64_t luA = 0;      // when the company file was read
+  plateforme::Empreinte journal;
+  std::uint64_t journalLu = 0; // end of the last entry applied
+  bool journalValide = false;  // the journal exists and continues this company file
+};
+
+Societe::Societe(std::string chemin, Json donnees, std::vector<Regle> regles)
+    : chemin_(std::move(chemin)), donnees_(std::move(donnees)), regles_(std::move(regles)),
+      disque_(std::make_unique<Disque>()) {}
+
+Societe::~Societe() = default;
 
 std::string dossierServeur() {
   if (dossierChoisi()) {
@@ -63,30 +161,119 @@ void definirDossierServeur(std::string dossier) {
 }
 
 Issue<std::shared_ptr<Societe>> Societe::ouvrir(const std::string& chemin) {
-  if (auto societe = enCours(chemin)) {
-    return societe;
+  auto& societes = gardees();
+  if (auto it = societes.find(chemin); it != societes.end()) {
+    std::shared_ptr<Societe> societe = it->second;
+    if (societe.use_count() > 2) {
+      return societe;
+    }
+    if (!societe->rafraichir()) {
+      auto regles = lireRegles(societe->donnees_);
+      if (auto* lues = std::get_if<std::vector<Regle>>(&regles)) {
+        societe->regles_ = std::move(*lues); // their counts start again, as on a first opening
+        return societe;
+      }
+    }
+    societes.erase(it);
   }
-  Resultat<std::string> contenu = plateforme::lireFichier(chemin);
-  if (!contenu) {
-    return refus("Impossible d'ouvrir la base " + chemin + ".");
+  auto societe = charger(chemin);
+  if (auto* s = std::get_if<std::shared_ptr<Societe>>(&societe)) {
+    societes[chemin] = *s;
   }
-  Json donnees = Json::parse(*contenu, nullptr, false);
-  if (!donnees.is_object()) {
-    return refus("Le fichier " + chemin + " n'est pas une base valide.");
-  }
-  auto regles = lireRegles(donnees);
-  if (auto* erreur = std::get_if<std::string>(&regles)) {
-    return refus("Règle de faute invalide dans " + chemin + ": " + *erreur);
-  }
-  std::shared_ptr<Societe> societe(
-      new Societe(chemin, std::move(donnees), std::get<std::vector<Regle>>(std::move(regles))));
-  ouvertes()[chemin] = societe;
   return societe;
 }
 
+Issue<std::shared_ptr<Societe>> Societe::charger(const std::string& chemin) {
+  std::shared_ptr<Societe> societe(new Societe(chemin, Json(), {}));
+  auto verrou = plateforme::Verrou::prendre(cheminVerrou(chemin));
+  if (auto erreur = societe->recharger()) {
+    return refus(*erreur);
+  }
+  auto regles = lireRegles(societe->donnees_);
+  if (auto* erreur = std::get_if<std::string>(&regles)) {
+    return refus("Règle de faute invalide dans " + chemin + ": " + *erreur);
+  }
+  societe->regles_ = std::get<std::vector<Regle>>(std::move(regles));
+  return societe;
+}
+
+// Reads the company file and the journal that continues it (the lock held, or the file read
+// alone when it cannot be taken).
+std::optional<std::string> Societe::recharger() {
+  Disque disque;
+  disque.luA = plateforme::maintenantFichiers();
+  auto socle = plateforme::empreinteFichier(chemin_);
+  Resultat<std::string> contenu = plateforme::lireFichier(chemin_);
+  if (!socle || !contenu) {
+    return "Impossible d'ouvrir la base " + chemin_ + ".";
+  }
+  Json donnees = Json::parse(*contenu, nullptr, false);
+  if (!donnees.is_object()) {
+    return "Le fichier " + chemin_ + " n'est pas une base valide.";
+  }
+  disque.socle = *socle;
+  disque.empreinteSocle = empreinteContenu(*contenu);
+  donnees_ = std::move(donnees);
+  index_.clear();
+  tablesModifiees_.clear();
+  operations_ = Json::array();
+  champsModifies_ = false;
+  auto journal = plateforme::empreinteFichier(cheminJournal(chemin_));
+  if (journal && journal->existe) {
+    Resultat<std::string> texte = plateforme::lireFichier(cheminJournal(chemin_));
+    Lignes lignes = texte ? lireLignes(*texte) : Lignes{};
+    if (!lignes.entrees.empty() &&
+        lignes.entrees.front().value("socle", "") == disque.empreinteSocle) {
+      for (std::size_t i = 1; i < lignes.entrees.size(); ++i) {
+        appliquer(lignes.entrees[i]);
+      }
+      disque.journal = *journal;
+      disque.journalLu = lignes.fin;
+      disque.journalValide = true;
+    }
+  }
+  *disque_ = std::move(disque);
+  return std::nullopt;
+}
+
+// Brings a company no object holds up to its files: nothing when they did not change, the new
+// journal entries when only the journal grew, else everything read again.
+std::optional<std::string> Societe::rafraichir() {
+  if (!tablesModifiees_.empty() || !operations_.empty() || champsModifies_) {
+    return recharger();
+  }
+  auto socle = plateforme::empreinteFichier(chemin_);
+  if (!socle || *socle != disque_->socle ||
+      disque_->socle.modification + margeHorodatage >= disque_->luA) {
+    return recharger();
+  }
+  auto journal = plateforme::empreinteFichier(cheminJournal(chemin_));
+  if (!journal) {
+    return recharger();
+  }
+  if (*journal == disque_->journal) {
+    return std::nullopt;
+  }
+  if (!disque_->journalValide || !journal->existe ||
+      journal->identite != disque_->journal.identite || journal->taille < disque_->journalLu) {
+    return recharger();
+  }
+  auto texte = plateforme::lireDepuis(cheminJournal(chemin_), disque_->journalLu);
+  if (!texte) {
+    return recharger();
+  }
+  Lignes lignes = lireLignes(*texte);
+  for (const Json& entree : lignes.entrees) {
+    appliquer(entree);
+  }
+  disque_->journalLu += lignes.fin;
+  disque_->journal = *journal;
+  return std::nullopt;
+}
+
 std::shared_ptr<Societe> Societe::enCours(const std::string& chemin) {
-  auto it = ouvertes().find(chemin);
-  return it == ouvertes().end() ? nullptr : it->second.lock();
+  auto it = gardees().find(chemin);
+  return it == gardees().end() || it->second.use_count() < 2 ? nullptr : it->second;
 }
 
 std::optional<std::string> Societe::ecrireFichier(const std::string& chemin,
@@ -98,10 +285,17 @@ std::optional<std::string> Societe::ecrireFichier(const std::string& chemin,
   if (auto regles = lireRegles(donnees); std::holds_alternative<std::string>(regles)) {
     return std::get<std::string>(regles);
   }
-  if (Statut s = ecrireAtomiquement(chemin, donnees.dump(2)); !s) {
+  auto verrou = plateforme::Verrou::prendre(cheminVerrou(chemin));
+  if (!verrou) {
+    return "verrou " + cheminVerrou(chemin) + ": " + verrou.faute().texte();
+  }
+  if (Statut s = remplacerFichier(chemin, donnees.dump(2), true); !s) {
     return s.faute().texte();
   }
-  ouvertes().erase(chemin);
+  if (Statut s = plateforme::supprimerFichier(cheminJournal(chemin)); !s) {
+    return "suppression " + cheminJournal(chemin) + ": " + s.faute().texte();
+  }
+  gardees().erase(chemin);
   return std::nullopt;
 }
 
@@ -115,7 +309,17 @@ bool Societe::accepte(std::string_view utilisateur, std::string_view motDePasse)
   return false;
 }
 
-Json& Societe::table(std::string_view nom) {
+const Json& Societe::lire(std::string_view nom) const {
+  const auto point = nom.find('.');
+  auto moitie = donnees_.find(std::string(nom.substr(0, point)));
+  if (moitie == donnees_.end() || !moitie->is_object()) {
+    return tableVide();
+  }
+  auto table = moitie->find(std::string(nom.substr(point + 1)));
+  return table != moitie->end() && table->is_array() ? *table : tableVide();
+}
+
+Json& Societe::tableBrute(std::string_view nom) {
   const auto point = nom.find('.');
   Json& moitie = donnees_[std::string(nom.substr(0, point))];
   Json& table = moitie[std::string(nom.substr(point + 1))];
@@ -125,11 +329,255 @@ Json& Societe::table(std::string_view nom) {
   return table;
 }
 
+Json& Societe::table(std::string_view nom) {
+  tablesModifiees_.insert(std::string(nom));
+  oublierIndex(std::string(nom));
+  return tableBrute(nom);
+}
+
+Societe::Index& Societe::index(const std::string& nom, const std::string& champ) {
+  auto [it, nouveau] = index_.try_emplace({nom, champ});
+  if (nouveau) {
+    const Json& table = lire(nom);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (auto valeur = table[i].find(champ); valeur != table[i].end()) {
+        it->second[texteDeCle(*valeur)].push_back(i);
+      }
+    }
+  }
+  return it->second;
+}
+
+void Societe::oublierIndex(const std::string& nom) {
+  auto it = index_.lower_bound({nom, std::string()});
+  while (it != index_.end() && it->first.first == nom) {
+    it = index_.erase(it);
+  }
+}
+
+const std::vector<std::size_t>& Societe::positions(std::string_view nom, std::string_view champ,
+                                                   std::string_view cle) {
+  const Index& i = index(std::string(nom), std::string(champ));
+  auto it = i.find(std::string(cle));
+  return it == i.end() ? aucunePosition() : it->second;
+}
+
+const Json* Societe::trouver(std::string_view nom, std::string_view champ, std::string_view cle) {
+  const std::vector<std::size_t>& p = positions(nom, champ, cle);
+  return p.empty() ? nullptr : &lire(nom)[p.front()];
+}
+
+void Societe::ranger(std::string_view nom, std::string_view champ, Json enregistrement) {
+  operations_.push_back({{"ranger", nom}, {"champ", champ}, {"enregistrement", enregistrement}});
+  rangerSansTrace(std::string(nom), std::string(champ), std::move(enregistrement));
+}
+
+void Societe::retirer(std::string_view nom, std::string_view champ, std::string_view cle) {
+  operations_.push_back({{"retirer", nom}, {"champ", champ}, {"cle", cle}});
+  retirerSansTrace(std::string(nom), std::string(champ), std::string(cle));
+}
+
+// The record takes the place of the first one of its key, or goes at the end; the indexes of the
+// table follow it.
+void Societe::rangerSansTrace(const std::string& nom, const std::string& champ, Json e) {
+  const std::vector<std::size_t>& memes = positions(nom, champ, texteDeCle(e.value(champ, Json())));
+  Json& table = tableBrute(nom);
+  const std::size_t position = memes.empty() ? table.size() : memes.front();
+  const Json ancien = memes.empty() ? Json() : table[position];
+  if (memes.empty()) {
+    table.push_back(std::move(e));
+  } else {
+    table[position] = std::move(e);
+  }
+  auto it = index_.lower_bound({nom, std::string()});
+  for (; it != index_.end() && it->first.first == nom; ++it) {
+    const std::string& c = it->first.second;
+    Index& i = it->second;
+    if (ancien.contains(c)) {
+      std::vector<std::size_t>& liste = i[texteDeCle(ancien[c])];
+      if (auto p = std::find(liste.begin(), liste.end(), position); p != liste.end()) {
+        liste.erase(p);
+      }
+    }
+    if (table[position].contains(c)) {
+      std::vector<std::size_t>& liste = i[texteDeCle(table[position][c])];
+      liste.insert(std::lower_bound(liste.begin(), liste.end(), position), position);
+    }
+  }
+}
+
+void Societe::retirerSansTrace(const std::string& nom, const std::string& champ,
+                               const std::string& cle) {
+  const std::vector<std::size_t>& memes = positions(nom, champ, cle);
+  if (!memes.empty()) {
+    Json& table = tableBrute(nom);
+    table.erase(table.begin() + static_cast<std::ptrdiff_t>(memes.front()));
+    oublierIndex(nom);
+  }
+}
+
+void Societe::appliquer(const Json& entree) {
+  const Json tables = entree.value("tables", Json::object());
+  for (const auto& [nom, table] : tables.items()) {
+    tableBrute(nom) = table;
+    oublierIndex(nom);
+  }
+  if (entree.contains("champsLibres")) {
+    donnees_["champsLibres"] = entree["champsLibres"];
+  }
+  for (const Json& op : entree.value("operations", Json::array())) {
+    const std::string champ = op.value("champ", "");
+    if (op.contains("ranger")) {
+      rangerSansTrace(op.value("ranger", ""), champ, op.value("enregistrement", Json::object()));
+    } else {
+      retirerSansTrace(op.value("retirer", ""), champ, op.value("cle", ""));
+    }
+  }
+}
+
+// What changed since the last commit: a table changed in place goes whole, and record operations
+// on it are then left out.
+Json Societe::entreeEnCours() const {
+  Json entree = Json::object();
+  for (const std::string& nom : tablesModifiees_) {
+    entree["tables"][nom] = lire(nom);
+  }
+  if (champsModifies_) {
+    entree["champsLibres"] = donnees_.value("champsLibres", Json::object());
+  }
+  Json operations = Json::array();
+  for (const Json& op : operations_) {
+    const std::string nom = op.value("ranger", op.value("retirer", ""));
+    if (!tablesModifiees_.contains(nom)) {
+      operations.push_back(op);
+    }
+  }
+  if (!operations.empty()) {
+    entree["operations"] = std::move(operations);
+  }
+  return entree;
+}
+
+// Under the lock: another process's commits are read first (the company read again, this
+// commit applied over it), then the entry goes at the end of the journal, synced. A journal that
+// does not continue the company file is replaced whole, with its header.
 std::optional<Refus> Societe::enregistrer() {
-  if (Statut s = ecrireAtomiquement(chemin_, donnees_.dump(2)); !s) {
-    return refus("Enregistrement impossible: " + s.faute().texte());
+  if (tablesModifiees_.empty() && operations_.empty() && !champsModifies_) {
+    return std::nullopt;
+  }
+  const Json entree = entreeEnCours();
+  auto verrou = plateforme::Verrou::prendre(cheminVerrou(chemin_));
+  if (!verrou) {
+    return refus("Enregistrement impossible: verrou " + cheminVerrou(chemin_) + ": " +
+                 verrou.faute().texte());
+  }
+  auto socle = plateforme::empreinteFichier(chemin_);
+  auto journal = plateforme::empreinteFichier(cheminJournal(chemin_));
+  if (!socle || !journal) {
+    return refus("Enregistrement impossible: " + (socle ? journal.faute() : socle.faute()).texte());
+  }
+  const bool ailleurs = *socle != disque_->socle || journal->existe != disque_->journalValide ||
+                        (journal->existe && (journal->identite != disque_->journal.identite ||
+                                             journal->taille < disque_->journalLu));
+  bool autresEntrees = false;
+  if (!ailleurs && journal->existe && journal->taille > disque_->journalLu) {
+    auto texte = plateforme::lireDepuis(cheminJournal(chemin_), disque_->journalLu);
+    autresEntrees = !texte || !lireLignes(*texte).entrees.empty();
+  }
+  // Until the entry is in the journal, the company in memory stays marked as changed.
+  auto tables = tablesModifiees_;
+  auto operations = operations_;
+  const bool champs = champsModifies_;
+  auto echec = [&](const std::string& erreur) {
+    tablesModifiees_ = tables;
+    operations_ = operations;
+    champsModifies_ = champs;
+    return refus("Enregistrement impossible: " + erreur);
+  };
+  if (ailleurs || autresEntrees) {
+    if (auto erreur = recharger()) {
+      return echec(*erreur);
+    }
+    appliquer(entree);
+  }
+  if (auto erreur = ecrireEntree(entree)) {
+    return echec(*erreur);
+  }
+  tablesModifiees_.clear();
+  operations_ = Json::array();
+  champsModifies_ = false;
+  if (disque_->journalLu > std::max<std::uint64_t>(disque_->socle.taille, journalMinimal)) {
+    if (auto erreur = replier()) {
+      return refus("Enregistrement impossible: " + *erreur);
+    }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> Societe::ecrireEntree(const Json& entree) {
+  const std::string chemin = cheminJournal(chemin_);
+  const std::string ligne = entree.dump() + "\n";
+  if (!disque_->journalValide) {
+    const std::string entete = Json{{"socle", disque_->empreinteSocle}}.dump() + "\n";
+    if (Statut s = remplacerFichier(chemin, entete + ligne, synchronise()); !s) {
+      return s.faute().texte();
+    }
+    disque_->journalLu = entete.size() + ligne.size();
+  } else {
+    auto fichier = plateforme::FichierAjout::ouvrir(chemin);
+    if (!fichier) {
+      return "ouverture " + chemin + ": " + fichier.faute().texte();
+    }
+    // A torn entry left by a process killed while writing is cut away first.
+    Statut s = fichier->tronquer(disque_->journalLu);
+    if (s) {
+      s = fichier->ajouter(ligne);
+    }
+    if (s && synchronise()) {
+      s = fichier->synchroniser();
+    }
+    if (!s) {
+      return "écriture " + chemin + ": " + s.faute().texte();
+    }
+    disque_->journalLu += ligne.size();
+  }
+  auto apres = plateforme::empreinteFichier(chemin);
+  if (!apres) {
+    return apres.faute().texte();
+  }
+  disque_->journal = *apres;
+  disque_->journalValide = true;
+  return std::nullopt;
+}
+
+// The company file rewritten with everything committed, then the journal removed. Killed in
+// between, the old journal names the old file and is ignored.
+std::optional<std::string> Societe::replier() {
+  const std::string contenu = donnees_.dump(2);
+  if (Statut s = remplacerFichier(chemin_, contenu, synchronise()); !s) {
+    return s.faute().texte();
+  }
+  if (Statut s = plateforme::supprimerFichier(cheminJournal(chemin_)); !s) {
+    return s.faute().texte();
+  }
+  auto socle = plateforme::empreinteFichier(chemin_);
+  if (!socle) {
+    return socle.faute().texte();
+  }
+  disque_->socle = *socle;
+  disque_->empreinteSocle = empreinteContenu(contenu);
+  disque_->luA = socle->modification + margeHorodatage + 1;
+  disque_->journal = {};
+  disque_->journalLu = 0;
+  disque_->journalValide = false;
+  return std::nullopt;
+}
+
+// "options.synchroniser" false: commits are not waited for on the disk (a bench or a demo
+// without a disk's sync in every measure; a kill still loses nothing, a power cut may).
+bool Societe::synchronise() const {
+  const Json& options = donnees_.value("options", Json::object());
+  return options.value("synchroniser", true);
 }
 
 std::vector<ChampLibre> Societe::champsLibres(const Espece& espece) const {
@@ -145,6 +593,7 @@ std::vector<ChampLibre> Societe::champsLibres(const Espece& espece) const {
 }
 
 void Societe::declarerChampLibre(const Espece& espece, const ChampLibre& champ) {
+  champsModifies_ = true;
   donnees_["champsLibres"][espece.nom].push_back(
       {{"nom", champ.nom}, {"type", champ.type}, {"taille", champ.taille}});
 }

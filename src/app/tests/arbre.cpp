@@ -10,6 +10,7 @@
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
+#include "simulateur/societe.h"
 
 namespace vandrake::essais {
 namespace {
@@ -95,6 +96,13 @@ std::string Arbre::lire(std::string_view relatif) const {
   Resultat<std::string> contenu = plateforme::lireFichier(chemin(relatif));
   EXPECT_TRUE(contenu) << (contenu ? "" : contenu.faute().texte());
   return contenu ? *contenu : std::string();
+}
+
+nlohmann::json Arbre::societe(std::string_view relatif) const {
+  auto societe = simulateur::Societe::ouvrir(chemin(relatif));
+  auto* ouverte = std::get_if<std::shared_ptr<simulateur::Societe>>(&societe);
+  EXPECT_TRUE(ouverte != nullptr) << "société " << relatif;
+  return ouverte ? (*ouverte)->donnees() : nlohmann::json::object();
 }
 
 bool Arbre::existe(std::string_view relatif) const {
@@ -222,7 +230,7 @@ nlohmann::json EssaiSociete::executer(std::string_view base, std::string_view me
 
 nlohmann::json EssaiSociete::gescom(std::string_view table) const {
   const std::string fichier = "dossiers/" + societe_ + "/om/" + societe_ + ".mae";
-  return nlohmann::json::parse(arbre.lire(fichier))["gescom"].value(std::string(table),
+  return arbre.societe(fichier)["gescom"].value(std::string(table),
                                                                     nlohmann::json::array());
 }
 

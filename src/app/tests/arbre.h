@@ -44,6 +44,8 @@ public:
 
   void ecrire(std::string_view relatif, std::string_view contenu) const;
   std::string lire(std::string_view relatif) const;
+  // A company as the stand-in reads it: its file and the journal of what was committed since.
+  nlohmann::json societe(std::string_view relatif) const;
   bool existe(std::string_view relatif) const;
   // The names of the files and folders in a folder, in byte order; empty when it is absent.
   std::vector<std::string> noms(std::string_view dossier) const;

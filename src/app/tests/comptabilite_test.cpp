@@ -30,7 +30,7 @@ protected:
     return lignes.size() < 5 ? lignes : std::vector(lignes.begin() + 4, lignes.end() - 1);
   }
 
-  json compta() const { return json::parse(arbre.lire("dossiers/A/om/A.mae"))["compta"]; }
+  json compta() const { return arbre.societe("dossiers/A/om/A.mae")["compta"]; }
 
   Execution derniere_;
 };

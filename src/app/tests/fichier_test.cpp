@@ -50,6 +50,7 @@ TEST_F(Fichier, UnFichierAbsentEstIntrouvableEtRienNEstCree) {
 TEST_F(Fichier, CeQuiNEstPasUneDemandeNEstNiDeplaceNiJournalise) {
   arbre.creerSociete({.nom = "A"});
   arbre.demande("A", "spc.json", "{}");
+  arbre.demande("A", "A.mae.journal", "{}");
   const std::vector<std::string> om = arbre.noms("dossiers/A/om");
   const struct {
     const char* chemin;
@@ -59,6 +60,7 @@ TEST_F(Fichier, CeQuiNEstPasUneDemandeNEstNiDeplaceNiJournalise) {
       {"dossiers/A", "FICHIER_INTROUVABLE"},
       {"dossiers/A/om", "FICHIER_INTROUVABLE"},
       {"dossiers/A/om/A.mae", "FICHIER_REFUSE"},
+      {"dossiers/A/om/A.mae.journal", "FICHIER_REFUSE"},
       {"dossiers/A/om/spc.json", "FICHIER_REFUSE"},
       {"dossiers/A/chat/secrets.dat", "FICHIER_REFUSE"},
   };

@@ -37,7 +37,10 @@ protected:
     Execution e = arbre.lancer({"--verifier", chemin});
     EXPECT_EQ(arbre.lire("dossiers/A/om/article.json"), demande.dump());
     EXPECT_EQ(arbre.lire("dossiers/A/om/A.mae"), societe_);
-    EXPECT_EQ(arbre.noms("dossiers/A/om"), (std::vector<std::string>{"A.mae", "article.json"}));
+    // Nothing beside them but the stand-in's own lock file: no journal of commits, no archive.
+    std::vector<std::string> noms = arbre.noms("dossiers/A/om");
+    std::erase(noms, "A.mae.verrou");
+    EXPECT_EQ(noms, (std::vector<std::string>{"A.mae", "article.json"}));
     EXPECT_FALSE(arbre.existe("logs"));
     EXPECT_FALSE(arbre.existe("logs_erreurs"));
     return e;

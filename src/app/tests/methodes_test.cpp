@@ -181,7 +181,7 @@ TEST_F(Methodes, UnCollaborateurDeMemesNomEtPrenomEstMisAJourMatriculeCompris) {
   EXPECT_EQ(r["message"], "Collaborateur mis à jour.");
 
   // The update kept the flag it did not send; the staff number changed in place.
-  json stockes = json::parse(arbre.lire("dossiers/A/om/A.mae"))["compta"]["collaborateurs"];
+  json stockes = arbre.societe("dossiers/A/om/A.mae")["compta"]["collaborateurs"];
   ASSERT_EQ(stockes.size(), 1u);
   EXPECT_EQ(stockes[0]["Matricule"], "M777");
   EXPECT_EQ(stockes[0]["Vendeur"], true);

@@ -27,7 +27,7 @@ protected:
   void SetUp() override { arbre.creerSociete({.nom = "A"}); }
 
   std::size_t collaborateurs() const {
-    const json societe = json::parse(arbre.lire("dossiers/A/om/A.mae"));
+    const json societe = arbre.societe("dossiers/A/om/A.mae");
     return societe.contains("compta")
                ? societe["compta"].value("collaborateurs", json::array()).size()
                : 0;

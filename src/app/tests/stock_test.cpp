@@ -43,7 +43,7 @@ protected:
     return lignes.size() < 5 ? lignes : std::vector(lignes.begin() + 4, lignes.end() - 1);
   }
 
-  json gescom() const { return json::parse(arbre.lire("dossiers/A/om/A.mae"))["gescom"]; }
+  json gescom() const { return arbre.societe("dossiers/A/om/A.mae")["gescom"]; }
 };
 
 json ligne(std::string_view article, double quantite, json emplacements = json::object()) {

@@ -28,7 +28,7 @@ protected:
     return e.reponse();
   }
 
-  json compta() const { return json::parse(arbre.lire("dossiers/A/om/A.mae"))["compta"]; }
+  json compta() const { return arbre.societe("dossiers/A/om/A.mae")["compta"]; }
 
   std::vector<std::string> lignes_;
 };

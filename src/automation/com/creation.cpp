@@ -1,4 +1,7 @@
 // COM initialisation of the thread and creation of objects by ProgID.
+#include <map>
+#include <string>
+
 #include "automation/automation.h"
 #include "automation/com/echec.h"
 #include "automation/com/ressources.h"
@@ -9,11 +12,18 @@ namespace {
 
 thread_local int initialisations = 0;
 
+// The class of a ProgID, looked up in the registry once per process (each lookup is several
+// registry reads).
 Resultat<CLSID> classe(std::string_view progId) {
+  thread_local std::map<std::string, CLSID, std::less<>> connues;
+  if (auto it = connues.find(progId); it != connues.end()) {
+    return it->second;
+  }
   const std::wstring nom = com::versLarge(progId);
   CLSID clsid{};
   const HRESULT hr = ::CLSIDFromProgID(nom.c_str(), &clsid);
   if (SUCCEEDED(hr) || SUCCEEDED(::CLSIDFromString(nom.c_str(), &clsid))) {
+    connues.emplace(std::string(progId), clsid);
     return clsid;
   }
   return com::fauteCom(hr);

@@ -91,6 +91,29 @@ TEST(TrouverDossier, EchecsSansFichierOuSansDossier) {
   EXPECT_TRUE(entoureUneFois(absent.faute().texte(), fmt::format("lecture {}", t / "absent")));
 }
 
+// Kept for the folder between requests, found again when something else changes the folder;
+// this process's own moves out of it keep what was found.
+TEST(DossierRetenu, GardeTantQueLeDossierNeChangePasDAilleurs) {
+  DossierTemporaire t;
+  const std::string om = t.dossier("om");
+  t.fichier("om/b.gcm");
+  t.fichier("om/r1.json");
+  auto trouve = [&] {
+    auto d = DossierRetenu(om);
+    EXPECT_TRUE(d.ok()) << d.faute().texte();
+    return d.ok() ? plateforme::nomDe(d->chemin) : std::string();
+  };
+  EXPECT_EQ(trouve(), "b.gcm");
+  t.fichier("om/c.mae");
+  EXPECT_EQ(trouve(), "c.mae");
+  ASSERT_TRUE(Archiver(t / "om/r1.json").ok());
+  EXPECT_EQ(trouve(), "c.mae");
+  std::filesystem::remove(std::filesystem::path(t / "om/c.mae"));
+  EXPECT_EQ(trouve(), "b.gcm");
+  std::filesystem::remove(std::filesystem::path(t / "om/b.gcm"));
+  EXPECT_FALSE(DossierRetenu(om).ok());
+}
+
 TEST(ResoudreConnexion, SpcUtilisableGagneSurLeFichierDossier) {
   DossierTemporaire t;
   enregistrerIdentifiants(t, "soc");

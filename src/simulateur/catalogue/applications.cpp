@@ -1,4 +1,7 @@
 // The accounting and commercial applications: company target, login, Open and Close.
+#include <chrono>
+#include <thread>
+
 #include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
 #include "simulateur/objet_simule.h"
@@ -61,6 +64,11 @@ Issue<Valeur> ouvrir(ObjetSimule& application, bool commercial) {
     motDePasse = texteDe(*ObjetSimule::de(it->second), "UserPwd");
   }
   auto& ouverte = std::get<std::shared_ptr<Societe>>(societe);
+  // A real company takes seconds to open: "options.latenceOuverture" (ms) plays that.
+  const nlohmann::json options = ouverte->donnees().value("options", nlohmann::json::object());
+  if (const int latence = options.value("latenceOuverture", 0); latence > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(latence));
+  }
   if (!ouverte->accepte(utilisateur, motDePasse)) {
     return refusSage("Nom d'utilisateur ou mot de passe incorrect.");
   }

@@ -26,22 +26,24 @@ std::string identite(std::string_view nom, std::string_view prenom) {
 
 // Write: the identity is taken from the fields, and the staff number must be free.
 Membre ecriture(std::string nom) {
-  return methode(nom,
-                 [nom, stocker = actionNommee(enregistrement(), nom)](
-                     ObjetSimule& o, Arguments args) -> Issue<Valeur> {
-                   const std::string soi = identite(texteDe(o, "Nom"), texteDe(o, "Prenom"));
-                   (void)o.ecrireChamp(champIdentite, Valeur::texte(soi));
-                   const std::string matricule = texteDe(o, "Matricule");
-                   if (o.societe && !matricule.empty()) {
-                     for (const nlohmann::json& autre : o.societe->table(table)) {
-                       if (autre.value("Matricule", "") == matricule &&
-                           autre.value(champIdentite, "") != soi) {
-                         return refusSage("Le matricule " + matricule + " est déjà attribué.");
-                       }
-                     }
-                   }
-                   return stocker(o, Appel::Methode, args);
-                 });
+  return methode(
+      nom,
+      [nom, stocker = actionNommee(enregistrement(), nom)](ObjetSimule& o,
+                                                           Arguments args) -> Issue<Valeur> {
+        const std::string soi = identite(texteDe(o, "Nom"), texteDe(o, "Prenom"));
+        (void)o.ecrireChamp(champIdentite, Valeur::texte(soi));
+        const std::string matricule = texteDe(o, "Matricule");
+        if (o.societe && !matricule.empty()) {
+          const nlohmann::json& enregistrements = o.societe->lire(table);
+          for (std::size_t p : o.societe->positions(table, "Matricule", matricule)) {
+            const nlohmann::json& autre = enregistrements[p];
+            if (autre["Matricule"].is_string() && autre.value(champIdentite, "") != soi) {
+              return refusSage("Le matricule " + matricule + " est déjà attribué.");
+            }
+          }
+        }
+        return stocker(o, Appel::Methode, args);
+      });
 }
 
 // ExistNomPrenom and ReadNomPrenom (name, first name): the one-key lookups, on the identity.

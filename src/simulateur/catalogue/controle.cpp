@@ -43,6 +43,11 @@ Issue<Valeur> etatSociete(ObjetSimule&, Arguments args) {
   if (auto societe = Societe::enCours(*chemin)) {
     return Valeur::texte(societe->donnees().dump());
   }
+  // Closed: the file and its journal, as the next opening reads them.
+  auto ouverte = Societe::ouvrir(*chemin);
+  if (auto* societe = std::get_if<std::shared_ptr<Societe>>(&ouverte)) {
+    return Valeur::texte((*societe)->donnees().dump());
+  }
   Resultat<std::string> contenu = plateforme::lireFichier(*chemin);
   if (!contenu) {
     return refusSage(contenu.entourer("lecture " + *chemin).texte());

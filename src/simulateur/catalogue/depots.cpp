@@ -20,7 +20,7 @@ std::optional<Refus> verifierEmplacement(ObjetSimule& emplacement) {
   }
   const std::string depot = texteDeCle(emplacement.champ("DE_No"));
   const std::string numero = texteDeCle(emplacement.champ("DP_No"));
-  for (const nlohmann::json& autre : emplacement.societe->table("gescom.emplacements")) {
+  for (const nlohmann::json& autre : emplacement.societe->lire("gescom.emplacements")) {
     if (texteDeCle(autre.value("DE_No", nlohmann::json())) == depot &&
         autre.value("DP_Code", std::string()) == code &&
         texteDeCle(autre.value("DP_No", nlohmann::json())) != numero) {

@@ -54,7 +54,7 @@ std::string prefixePiece(std::int64_t type) {
 std::string prochainePiece(Societe& societe, std::int64_t type) {
   std::optional<std::string> derniere;
   long long plusGrand = -1;
-  for (const Json& document : societe.table(tableDocuments)) {
+  for (const Json& document : societe.lire(tableDocuments)) {
     if (document.value("DO_Type", std::int64_t{-1}) != type) {
       continue;
     }
@@ -127,8 +127,7 @@ Issue<Valeur> relire(ObjetSimule& document, Arguments) {
     return jamaisEnregistre();
   }
   const std::string cle = texteDeCle(document.champ("DO_Cle"));
-  const Json* stocke =
-      chercherEnregistrement(document.societe->table(tableDocuments), "DO_Cle", cle);
+  const Json* stocke = document.societe->trouver(tableDocuments, "DO_Cle", cle);
   if (stocke == nullptr) {
     return refusSage("Le document " + texteDeCle(document.champ("DO_Piece")) + " n'existe pas.");
   }

@@ -93,15 +93,14 @@ const Json* documentDe(const ObjetSimule& ligne) {
   if (!ligne.societe || cle.empty()) {
     return nullptr;
   }
-  return chercherEnregistrement(ligne.societe->table(tableDocuments), "DO_Cle", cle);
+  return ligne.societe->trouver(tableDocuments, "DO_Cle", cle);
 }
 
 const Json* stockee(const ObjetSimule& ligne) {
   if (!ligne.persiste || !ligne.societe) {
     return nullptr;
   }
-  return chercherEnregistrement(ligne.societe->table(tableLignes), "DL_No",
-                                texteDeCle(ligne.champ("DL_No")));
+  return ligne.societe->trouver(tableLignes, "DL_No", texteDeCle(ligne.champ("DL_No")));
 }
 
 // The line takes its document's type and piece.

@@ -110,8 +110,7 @@ Issue<Valeur> ajouterArticle(ObjetSimule& process, Arguments args) {
 }
 
 bool depotExiste(Societe& societe, const Valeur& depot) {
-  return chercherEnregistrement(societe.table("gescom.depots"), "DE_No", texteDeCle(depot)) !=
-         nullptr;
+  return societe.trouver("gescom.depots", "DE_No", texteDeCle(depot)) != nullptr;
 }
 
 std::vector<ErreurSage> refusDe(const ObjetSimule& process) {

@@ -87,7 +87,7 @@ Objet depuisEnregistrement(std::string_view nom, const std::shared_ptr<Societe>&
 }
 
 bool compteAnalytique(Societe& societe, const std::string& numero) {
-  for (const Json& compte : societe.table("compta.comptesG")) {
+  for (const Json& compte : societe.lire("compta.comptesG")) {
     if (compte.value("CG_Num", "") == numero) {
       return compte.value("CG_Analytique", false);
     }
@@ -146,7 +146,7 @@ Issue<Valeur> listeVentilations(ObjetSimule& fabrique) {
     }
   } else {
     const Json numero = versJson(proprietaire->champ("EC_No"));
-    for (const Json& v : proprietaire->societe->table(tableVentilations)) {
+    for (const Json& v : proprietaire->societe->lire(tableVentilations)) {
       if (v.value("EC_No", Json()) == numero) {
         ajouter(v);
       }

@@ -26,9 +26,7 @@ std::string documentStocke(const ObjetSimule& process) {
     return {};
   }
   const std::string cle = texteDeCle(document->champ("DO_Cle"));
-  return chercherEnregistrement(process.societe->table(tableDocuments), "DO_Cle", cle) != nullptr
-             ? cle
-             : std::string();
+  return process.societe->trouver(tableDocuments, "DO_Cle", cle) != nullptr ? cle : std::string();
 }
 
 std::vector<Json*> lignesDe(Societe& societe, const std::string& cle) {
@@ -65,7 +63,7 @@ Issue<Valeur> peutTraiter(ObjetSimule& process) {
 }
 
 double prixAchat(Societe& societe, const std::string& article) {
-  const Json* a = chercherEnregistrement(societe.table("gescom.articles"), "AR_Ref", article);
+  const Json* a = societe.trouver("gescom.articles", "AR_Ref", article);
   return a != nullptr ? a->value("AR_PrixAchat", 0.0) : 0.0;
 }
 

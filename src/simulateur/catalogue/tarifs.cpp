@@ -19,7 +19,7 @@ std::optional<Refus> verifierTarif(ObjetSimule& tarif, const std::string& parten
     return std::nullopt;
   }
   const std::string numero = texteDeCle(tarif.champ(e.cle));
-  for (const nlohmann::json& autre : tarif.societe->table(e.table)) {
+  for (const nlohmann::json& autre : tarif.societe->lire(e.table)) {
     if (texteDeCle(autre.value("AR_Ref", nlohmann::json())) == article &&
         texteDeCle(autre.value("CT_Num", nlohmann::json())) == tiers &&
         texteDeCle(autre.value(e.cle, nlohmann::json())) != numero) {

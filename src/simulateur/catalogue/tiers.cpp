@@ -31,7 +31,7 @@ std::optional<Refus> verifierCompte(ObjetSimule& o, std::string_view autreTable)
     return refusSage("Le compte collectif doit être renseigné.");
   }
   if (!o.persiste && o.societe) {
-    for (const nlohmann::json& autre : o.societe->table(autreTable)) {
+    for (const nlohmann::json& autre : o.societe->lire(autreTable)) {
       if (autre.value("CT_Num", std::string()) == numero) {
         return refusSage("Le compte tiers " + numero + " existe déjà.");
       }

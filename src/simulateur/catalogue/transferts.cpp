@@ -57,7 +57,7 @@ Issue<Valeur> enteteDuTraitement(ObjetSimule& process) {
 
 std::size_t nombreLignes(Societe& societe, const std::string& cle) {
   std::size_t n = 0;
-  for (const Json& ligne : societe.table(tableLignes)) {
+  for (const Json& ligne : societe.lire(tableLignes)) {
     n += ligne.value("DO_Cle", std::string()) == cle ? 1 : 0;
   }
   return n;
@@ -133,8 +133,7 @@ std::optional<ErreurSage> refusEmplacement(Societe& societe, const Json& emplace
   if (emplacement.is_null()) {
     return std::nullopt;
   }
-  const Json* stocke =
-      chercherEnregistrement(societe.table(tableEmplacements), "DP_No", texteDeCle(emplacement));
+  const Json* stocke = societe.trouver(tableEmplacements, "DP_No", texteDeCle(emplacement));
   if (stocke == nullptr || texteDeCle(stocke->value("DE_No", Json())) != texteDeCle(depot)) {
     const std::string code = stocke != nullptr ? stocke->value("DP_Code", std::string()) : "";
     return ErreurSage{6, fmt::format("L'emplacement {} n'appartient pas au dépôt {}.", code, quel)};
@@ -188,10 +187,10 @@ std::vector<ErreurSage> refusPlacement(Societe& societe, const Placement& p) {
 
 // The line's placement, or its refusal.
 std::variant<Placement, std::vector<ErreurSage>> placement(ObjetSimule& transfert) {
-  const Json* document =
-      transfert.societe ? chercherEnregistrement(transfert.societe->table(tableDocuments), "DO_Cle",
-                                                 texteDeCle(transfert.champ("DO_Cle")))
-                        : nullptr;
+  const Json* document = transfert.societe
+                             ? transfert.societe->trouver(tableDocuments, "DO_Cle",
+                                                          texteDeCle(transfert.champ("DO_Cle")))
+                             : nullptr;
   if (document == nullptr) {
     return std::vector<ErreurSage>{{1, "Le document de transfert n'est pas enregistré."}};
   }

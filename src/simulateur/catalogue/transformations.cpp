@@ -52,8 +52,7 @@ std::vector<ErreurSage> refusDe(const ObjetSimule& process, std::int64_t cible) 
   }
   std::vector<ErreurSage> refus;
   for (const Valeur& cle : process.contenu) {
-    const Json* source =
-        chercherEnregistrement(process.societe->table(tableDocuments), "DO_Cle", cle.texte());
+    const Json* source = process.societe->trouver(tableDocuments, "DO_Cle", cle.texte());
     if (source == nullptr) {
       refus.push_back({2, "Le document " + cle.texte() + " n'existe plus."});
     } else if (const auto type = source->value("DO_Type", std::int64_t{-1});
@@ -70,7 +69,7 @@ std::vector<ErreurSage> refusDe(const ObjetSimule& process, std::int64_t cible) 
 std::vector<std::vector<Json>> lignesParDepot(Societe& societe, const std::string& cle) {
   std::vector<std::string> depots;
   std::vector<std::vector<Json>> groupes;
-  for (const Json& ligne : societe.table(tableLignes)) {
+  for (const Json& ligne : societe.lire(tableLignes)) {
     if (ligne.value("DO_Cle", std::string()) != cle) {
       continue;
     }
@@ -88,7 +87,7 @@ std::vector<std::vector<Json>> lignesParDepot(Societe& societe, const std::strin
 
 std::int64_t prochaineLigne(Societe& societe) {
   std::int64_t dernier = 0;
-  for (const Json& ligne : societe.table(tableLignes)) {
+  for (const Json& ligne : societe.lire(tableLignes)) {
     dernier = std::max(dernier, ligne.value("DL_No", std::int64_t{0}));
   }
   return dernier + 1;
@@ -128,8 +127,7 @@ std::optional<Refus> traiter(ObjetSimule& process, std::int64_t cible) {
   Societe& societe = *process.societe;
   std::vector<Valeur> produits;
   for (const Valeur& cle : process.contenu) {
-    const Json source =
-        *chercherEnregistrement(societe.table(tableDocuments), "DO_Cle", cle.texte());
+    const Json source = *societe.trouver(tableDocuments, "DO_Cle", cle.texte());
     std::vector<std::vector<Json>> groupes = lignesParDepot(societe, cle.texte());
     if (groupes.empty()) {
       continue;

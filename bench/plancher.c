@@ -1,0 +1,142 @@
+/* The floor of a request: only the file work that any program handling it must do.
+
+   plancher <fichier société> <liste des demandes> <reussite 0|1> <synchroniser 0|1>
+
+   For each request path of the list (one a line): read the request, read the credentials file of
+   its company (../chat/secrets.dat) and look at the company file, create the log folder and its
+   log, write the log's lines one write each, close it, move the request into archives/, write one
+   response line on standard output. A successful request also appends one record to the company
+   file's journal, synced to disk (as a durable commit is) when asked. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <libgen.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+enum { lignesDuLog = 10 };
+
+static int lireTout(const char* chemin, char* tampon, size_t taille) {
+  int d = open(chemin, O_RDONLY | O_CLOEXEC);
+  if (d < 0) {
+    return -1;
+  }
+  ssize_t lus = read(d, tampon, taille - 1);
+  close(d);
+  if (lus < 0) {
+    return -1;
+  }
+  tampon[lus] = '\0';
+  return (int)lus;
+}
+
+static int ecrireTout(int d, const char* octets, size_t taille) {
+  while (taille > 0) {
+    ssize_t n = write(d, octets, taille);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return -1;
+    }
+    octets += n;
+    taille -= (size_t)n;
+  }
+  return 0;
+}
+
+static int demande(const char* societe, const char* chemin, int reussite, int synchroniser) {
+  char tampon[65536];
+  char copie[4096], om[4096], nom[1024], cible[8192], ligne[8192];
+  if (lireTout(chemin, tampon, sizeof tampon) < 0) {
+    return -1;
+  }
+  snprintf(copie, sizeof copie, "%s", chemin);
+  snprintf(om, sizeof om, "%s", dirname(copie));
+  snprintf(nom, sizeof nom, "%s", strrchr(chemin, '/') ? strrchr(chemin, '/') + 1 : chemin);
+
+  snprintf(cible, sizeof cible, "%s/../chat/secrets.dat", om);
+  if (lireTout(cible, tampon, sizeof tampon) < 0) {
+    return -1;
+  }
+  struct stat info;
+  if (stat(societe, &info) != 0) {
+    return -1;
+  }
+
+  snprintf(cible, sizeof cible, "%s/logs", om);
+  if (mkdir(cible, 0777) != 0 && errno != EEXIST) {
+    return -1;
+  }
+  snprintf(cible, sizeof cible, "%s/logs/%.*s.log", om, (int)(strlen(nom) - 5), nom);
+  int log = open(cible, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (log < 0) {
+    return -1;
+  }
+  for (int i = 0; i < lignesDuLog; ++i) {
+    int n = snprintf(ligne, sizeof ligne, "2026-01-01 00:00:00.000 étape %d de %s\n", i, nom);
+    if (ecrireTout(log, ligne, (size_t)n) != 0) {
+      close(log);
+      return -1;
+    }
+  }
+  close(log);
+
+  if (reussite) {
+    snprintf(cible, sizeof cible, "%s.plancher", societe);
+    int journal = open(cible, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (journal < 0) {
+      return -1;
+    }
+    int n =
+        snprintf(ligne, sizeof ligne,
+                 "{\"operations\":[{\"ranger\":\"compta.collaborateurs\",\"champ\":\"Identite\","
+                 "\"enregistrement\":{\"Matricule\":\"%s\",\"Nom\":\"%s\"}}]}\n",
+                 nom, nom);
+    int echec =
+        ecrireTout(journal, ligne, (size_t)n) != 0 || (synchroniser && fdatasync(journal) != 0);
+    close(journal);
+    if (echec) {
+      return -1;
+    }
+  }
+
+  snprintf(cible, sizeof cible, "%s/archives", om);
+  if (mkdir(cible, 0777) != 0 && errno != EEXIST) {
+    return -1;
+  }
+  snprintf(cible, sizeof cible, "%s/archives/%s", om, nom);
+  if (rename(chemin, cible) != 0) {
+    return -1;
+  }
+  int n = snprintf(ligne, sizeof ligne, "{\"ok\":%s,\"fichier\":\"%s\"}\n",
+                   reussite ? "true" : "false", chemin);
+  return ecrireTout(STDOUT_FILENO, ligne, (size_t)n);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    fprintf(stderr, "usage: plancher <fichier société> <liste des demandes> <reussite 0|1> "
+                    "<synchroniser 0|1>\n");
+    return 2;
+  }
+  FILE* liste = fopen(argv[2], "r");
+  if (liste == NULL) {
+    perror(argv[2]);
+    return 1;
+  }
+  char chemin[4096];
+  int statut = 0;
+  while (fgets(chemin, sizeof chemin, liste) != NULL) {
+    chemin[strcspn(chemin, "\n")] = '\0';
+    if (chemin[0] != '\0' && demande(argv[1], chemin, atoi(argv[3]), atoi(argv[4])) != 0) {
+      perror(chemin);
+      statut = 1;
+    }
+  }
+  fclose(liste);
+  return statut;
+}

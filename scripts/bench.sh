@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Banc de mesure : Vandrake (construction Release) et le plancher de bench/plancher.c, côte à côte
+# dans une même passe, sur des arbres de demandes posés à neuf pour chaque mesure. Affiche des
+# rapports, pas des temps.
+#
+#   scripts/bench.sh            toutes les mesures (quelques minutes)
+#   scripts/bench.sh --court    quelques demandes par cas : vérifie que le banc tourne, sans
+#                               rien affirmer sur les temps (CI)
+#   BENCH_DETAIL=1 scripts/bench.sh    ajoute les microsecondes par demande
+#   BENCH_SYNC=1 scripts/bench.sh      chaque enregistrement attend le disque (fdatasync), pour
+#                               Vandrake (option "synchroniser" du simulateur) comme pour le
+#                               plancher ; sans, le temps d'un fdatasync, qui varie de 0,15 à 1 ms
+#                               d'une passe à l'autre sur une même machine, ne noie pas le reste
+#   scripts/bench.sh --poser <dossier> <demandes> <enregistrements> <reussite 0|1> <latence ms>
+#                               pose seulement un arbre (pour profiler une mesure à la main)
+set -euo pipefail
+
+racine=$(cd "$(dirname "$0")/.." && pwd)
+court=0
+[ "${1:-}" = "--court" ] && court=1
+
+construction="${BENCH_CONSTRUCTION:-$racine/build/linux-release}"
+if [ -z "${BENCH_CONSTRUCTION:-}" ]; then
+  cmake --preset linux-release >/dev/null
+  cmake --build --preset linux-release --target vandrake vandrake-secrets >/dev/null
+fi
+binaire="$construction/src/app/vandrake"
+secrets="$construction/src/secrets/vandrake-secrets"
+travail=$(mktemp -d "${TMPDIR:-/tmp}/vandrake-bench.XXXXXX")
+trap 'rm -rf "$travail"' EXIT
+plancher="$travail/plancher"
+cc -O2 -o "$plancher" "$racine/bench/plancher.c"
+
+# poser <dossier> <demandes> <enregistrements> <reussite 0|1> <latence ms>
+# Un programme copié, une société S de <enregistrements> collaborateurs, ses identifiants et
+# <demandes> demandes de création de collaborateur (incomplètes quand reussite vaut 0).
+poser() {
+  local d=$1
+  rm -rf "$d"
+  mkdir -p "$d/dossiers/S/om" "$d/dossiers/S/chat"
+  cp "$binaire" "$d/vandrake"
+  python3 - "$d/dossiers/S/om" "$2" "$3" "$4" "$5" <<'EOF'
+import json, os, sys, time
+om, demandes, enregistrements, reussite, latence = sys.argv[1], *map(int, sys.argv[2:])
+societe = {
+    "nom": "S",
+    "utilisateurs": [{"nom": "Admin", "motDePasse": "banc"}],
+    "compta": {"collaborateurs": [
+        {"Matricule": f"E{i:06d}", "Nom": f"Existant{i}", "Prenom": "A",
+         "Identite": f"Existant{i}\x1fA"} for i in range(enregistrements)]},
+    "gescom": {},
+    "options": {"latenceOuverture": latence,
+                "synchroniser": os.environ.get("BENCH_SYNC", "0") == "1"},
+}
+chemin = os.path.join(om, "S.mae")
+with open(chemin, "w", encoding="utf-8") as f:
+    json.dump(societe, f, indent=2, ensure_ascii=False)
+passe = time.time() - 60  # a company file laid well before its first opening
+os.utime(chemin, (passe, passe))
+for i in range(demandes):
+    data = ({"matricule": f"M{i:06d}", "nom": f"Nouveau{i}", "prenom": "B", "fonction": "Banc"}
+            if reussite else {"matricule": "", "nom": f"Incomplet{i}", "prenom": ""})
+    with open(os.path.join(om, f"r{i:06d}.json"), "w", encoding="utf-8") as f:
+        json.dump({"methode": "compta.collaborateur.create", "data": data}, f)
+EOF
+  printf '{"login":"Admin","motDePasse":"banc"}' |
+    XDG_CONFIG_HOME="$d/configuration" "$secrets" "$d/dossiers/S/chat/secrets.dat" >/dev/null 2>&1
+  find "$d/dossiers/S/om" -maxdepth 1 -name 'r*.json' | sort >"$d/liste"
+}
+
+if [ "${1:-}" = "--poser" ]; then
+  shift
+  poser "$@"
+  trap - EXIT
+  rm -rf "$travail"
+  exit 0
+fi
+
+maintenant() { date +%s%N; }
+
+# executer <dossier> <mode> : lance le mode ; la durée en ns sur la sortie.
+executer() {
+  local d=$1 mode=$2 debut fin
+  debut=$(maintenant)
+  case $mode in
+    balayage) (cd "$d" && XDG_CONFIG_HOME="$d/configuration" ./vandrake >/dev/null) || true ;;
+    travailleur)
+      sed 's/.*/{"fichier":"&"}/' "$d/liste" |
+        XDG_CONFIG_HOME="$d/configuration" /usr/bin/time -f '%M' -o "$d/memoire" \
+          "$d/vandrake" --worker >/dev/null ;;
+    unfichier)
+      while read -r f; do
+        XDG_CONFIG_HOME="$d/configuration" "$d/vandrake" "$f" >/dev/null || true
+      done <"$d/liste" ;;
+    plancher) "$plancher" "$d/dossiers/S/om/S.mae" "$d/liste" "$3" "${BENCH_SYNC:-0}" >/dev/null ;;
+  esac
+  fin=$(maintenant)
+  echo $((fin - debut))
+}
+
+# Every request handled: nothing left pending, each archived as its answer said.
+verifier() {
+  local d=$1 restantes
+  restantes=$(find "$d/dossiers/S/om" -maxdepth 1 -name 'r*.json' | wc -l)
+  if [ "$restantes" -ne 0 ]; then
+    echo "banc: $restantes demandes non traitées dans $d" >&2
+    exit 1
+  fi
+}
+
+# mesurer <nom> <mode> <demandes> <enregistrements> <reussite> [latence] : Vandrake puis le
+# plancher, chacun sur un arbre neuf ; garde le rapport dans rapports[<nom>].
+declare -A rapports parDemande memoires
+mesure=0
+mesurer() {
+  local nom=$1 mode=$2 n=$3 r=$4 ok=$5 latence=${6:-0} tv=0 tp=0 t essai
+  # Vandrake and the floor take turns; the best of each is kept (the disk's syncs vary).
+  for ((essai = 0; essai < repetitions; essai++)); do
+    mesure=$((mesure + 1))
+    # Both trees laid and on disk before either runs: no removal of a former tree nor flush of
+    # pending writes falls in a measure.
+    local v="$travail/$mesure-v" p="$travail/$mesure-p"
+    poser "$v" "$n" "$r" "$ok" "$latence"
+    poser "$p" "$n" "$r" "$ok" 0
+    sync
+    t=$(executer "$v" "$mode")
+    ((tv == 0 || t < tv)) && tv=$t
+    t=$(executer "$p" plancher "$ok")
+    ((tp == 0 || t < tp)) && tp=$t
+    verifier "$v"
+    verifier "$p"
+    [ -f "$v/memoire" ] && memoires[$nom]=$(cat "$v/memoire")
+    rm -rf "$v" "$p"
+  done
+  rapports[$nom]=$(awk -v a="$tv" -v b="$tp" 'BEGIN { printf "%.2f", a / b }')
+  parDemande[$nom]=$((tv / n))
+  printf '%-44s %8s × le plancher' "$nom" "${rapports[$nom]}"
+  if [ -n "${BENCH_DETAIL:-}" ]; then
+    printf '   (%d µs / demande, plancher %d µs' $((tv / n / 1000)) $((tp / n / 1000))
+    [ -n "${memoires[$nom]:-}" ] && printf ', pointe %d Kio' "${memoires[$nom]}"
+    printf ')'
+  fi
+  echo
+}
+
+# rapport <nom a> <nom b> : coût par demande de a sur celui de b.
+rapport() {
+  awk -v a="${parDemande[$1]}" -v b="${parDemande[$2]}" 'BEGIN { printf "%.2f", a / b }'
+}
+
+if [ "$court" -eq 1 ]; then
+  petit=20 grand=40 peu=10 beaucoup=50 fichiers=5 latence=50 repetitions=1
+else
+  petit=1000 grand=10000 peu=100 beaucoup=10000 fichiers=20 latence=500
+  repetitions=${BENCH_REPETITIONS:-3}
+fi
+
+echo "== Banc ($(nproc) cœurs, $(uname -sr))"
+mesurer "balayage $petit, checks en échec" balayage $petit $peu 0
+mesurer "balayage $petit réussies, société de $peu" balayage $petit $peu 1
+mesurer "balayage $grand réussies, société de $peu" balayage $grand $peu 1
+mesurer "balayage $petit réussies, société de $beaucoup" balayage $petit $beaucoup 1
+mesurer "travailleur $petit réussies, société de $peu" travailleur $petit $peu 1
+mesurer "travailleur $petit réussies, société de $beaucoup" travailleur $petit $beaucoup 1
+mesurer "travailleur $grand réussies, société de $beaucoup" travailleur $grand $beaucoup 1
+mesurer "un fichier $fichiers réussies, Open $latence ms" unfichier $fichiers $peu 1 $latence
+mesurer "travailleur $fichiers réussies, Open $latence ms" travailleur $fichiers $peu 1 $latence
+
+echo
+echo "== Rapports"
+printf '%-60s %s\n' "coût par demande, $grand / $petit en attente (balayage)" \
+  "$(rapport "balayage $grand réussies, société de $peu" "balayage $petit réussies, société de $peu")"
+printf '%-60s %s\n' "coût par demande, $grand / $petit en attente (travailleur)" \
+  "$(rapport "travailleur $grand réussies, société de $beaucoup" \
+    "travailleur $petit réussies, société de $beaucoup")"
+printf '%-60s %s\n' "coût par demande, société de $beaucoup / $peu (balayage)" \
+  "$(rapport "balayage $petit réussies, société de $beaucoup" "balayage $petit réussies, société de $peu")"
+printf '%-60s %s\n' "coût par demande, société de $beaucoup / $peu (travailleur)" \
+  "$(rapport "travailleur $petit réussies, société de $beaucoup" \
+    "travailleur $petit réussies, société de $peu")"
+printf '%-60s %s\n' "un fichier / travailleur, Open $latence ms" \
+  "$(rapport "un fichier $fichiers réussies, Open $latence ms" \
+    "travailleur $fichiers réussies, Open $latence ms")"
+printf '%-60s %s\n' "mémoire de pointe du travailleur, $grand / $petit demandes" \
+  "$(awk -v a="${memoires["travailleur $grand réussies, société de $beaucoup"]}" \
+    -v b="${memoires["travailleur $petit réussies, société de $beaucoup"]}" \
+    'BEGIN { printf "%.2f", a / b }')"

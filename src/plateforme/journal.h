@@ -1,0 +1,72 @@
+// What a file journal needs: the identity of a file's version, an append-only file synced to
+// disk, and an exclusive lock shared with other processes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "texte/resultat.h"
+
+namespace vandrake::plateforme {
+
+// Changes whenever the file is written, replaced or removed (times in ns since the epoch).
+struct Empreinte {
+  bool existe = false;
+  std::uint64_t taille = 0;
+  std::uint64_t modification = 0;
+  std::uint64_t identite = 0; // inode, or the volume and file index on Windows
+
+  friend bool operator==(const Empreinte&, const Empreinte&) = default;
+};
+
+Resultat<Empreinte> empreinteFichier(std::string_view chemin);
+
+// The current time on the clock of file times, in ns since the epoch.
+std::uint64_t maintenantFichiers();
+
+// A file open for appending, created when absent; each `ajouter` is one system write at its end.
+class FichierAjout {
+public:
+  static Resultat<FichierAjout> ouvrir(std::string_view chemin);
+
+  FichierAjout(FichierAjout&& autre) noexcept;
+  FichierAjout& operator=(FichierAjout&& autre) noexcept;
+  FichierAjout(const FichierAjout&) = delete;
+  FichierAjout& operator=(const FichierAjout&) = delete;
+  ~FichierAjout();
+
+  Statut ajouter(std::string_view octets);
+  // Cuts the file to `taille` bytes (a torn last line).
+  Statut tronquer(std::uint64_t taille);
+  // Returns once what was written is on the disk.
+  Statut synchroniser();
+
+private:
+  static constexpr std::intptr_t invalide = -1;
+  explicit FichierAjout(std::intptr_t poignee) : poignee_(poignee) {}
+  std::intptr_t poignee_ = invalide;
+};
+
+// An exclusive lock on a file (created when absent), held until the object goes; `prendre` waits
+// for another process to release it.
+class Verrou {
+public:
+  static Resultat<Verrou> prendre(std::string_view chemin);
+
+  Verrou(Verrou&& autre) noexcept;
+  Verrou& operator=(Verrou&& autre) noexcept = delete;
+  Verrou(const Verrou&) = delete;
+  Verrou& operator=(const Verrou&) = delete;
+  ~Verrou();
+
+private:
+  static constexpr std::intptr_t invalide = -1;
+  explicit Verrou(std::intptr_t poignee) : poignee_(poignee) {}
+  std::intptr_t poignee_ = invalide;
+};
+
+// The bytes of a regular file from offset `debut` to its end.
+Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut);
+
+} // namespace vandrake::plateforme

@@ -1,0 +1,215 @@
+// The company's journal: what a commit leaves on disk, what a later opening reads back, a torn or
+// stale journal, several processes committing to one company at once.
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "plateforme/fichiers.h"
+#include "plateforme/journal.h"
+#include "simulateur/societe.h"
+
+namespace vandrake::simulateur {
+namespace {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+class Journal : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dossier_ = fs::temp_directory_path() /
+               ("vandrake-journal-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dossier_);
+    fs::create_directories(dossier_);
+    chemin_ = (dossier_ / "A.mae").string();
+  }
+  void TearDown() override { fs::remove_all(dossier_); }
+
+  // A company file written as a person would, dated far enough back to be trusted.
+  void poser(const Json& donnees) {
+    ASSERT_TRUE(plateforme::ecrireFichier(chemin_, donnees.dump(2)));
+    vieillir(chemin_);
+  }
+  static void vieillir(const std::string& chemin) {
+    fs::last_write_time(chemin, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+  }
+
+  std::shared_ptr<Societe> ouvrir() {
+    auto s = Societe::ouvrir(chemin_);
+    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<Societe>>(s));
+    return std::get<std::shared_ptr<Societe>>(s);
+  }
+
+  // The company as a process that never opened it reads it.
+  Json luAilleurs() {
+    int tube[2];
+    EXPECT_EQ(::pipe(tube), 0);
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+      ::close(tube[0]);
+      auto s = Societe::ouvrir((dossier_ / "." / "A.mae").string()); // not this process's key
+      const std::string texte = std::holds_alternative<std::shared_ptr<Societe>>(s)
+                                    ? std::get<std::shared_ptr<Societe>>(s)->donnees().dump()
+                                    : std::string("null");
+      (void)!::write(tube[1], texte.data(), texte.size());
+      ::_exit(0);
+    }
+    ::close(tube[1]);
+    std::string texte;
+    char tampon[4096];
+    for (ssize_t n; (n = ::read(tube[0], tampon, sizeof tampon)) > 0;) {
+      texte.append(tampon, static_cast<std::size_t>(n));
+    }
+    ::close(tube[0]);
+    ::waitpid(enfant, nullptr, 0);
+    return Json::parse(texte, nullptr, false);
+  }
+
+  static Json collaborateur(const std::string& nom, std::size_t taille = 0) {
+    return {{"Identite", nom}, {"Nom", nom}, {"Note", std::string(taille, 'x')}};
+  }
+
+  fs::path dossier_;
+  std::string chemin_;
+};
+
+const Json base = {
+    {"nom", "A"}, {"utilisateurs", Json::array()}, {"compta", {{"collaborateurs", Json::array()}}}};
+
+TEST_F(Journal, UnEnregistrementVaAuJournalEtLaSocieteRelueLeRetrouve) {
+  poser(base);
+  const std::string fichierAvant = *plateforme::lireFichier(chemin_);
+  {
+    auto s = ouvrir();
+    s->ranger("compta.collaborateurs", "Identite", collaborateur("Durand"));
+    ASSERT_FALSE(s->enregistrer());
+    s->ranger("compta.collaborateurs", "Identite", collaborateur("Martin"));
+    s->table("compta.comptesG").push_back({{"CG_Num", "512000"}});
+    ASSERT_FALSE(s->enregistrer());
+    s->retirer("compta.collaborateurs", "Identite", "Durand");
+    ASSERT_FALSE(s->enregistrer());
+  }
+  // The company file is left as it was: the commits are lines of the journal beside it.
+  EXPECT_EQ(*plateforme::lireFichier(chemin_), fichierAvant);
+  EXPECT_TRUE(fs::exists(chemin_ + ".journal"));
+
+  Json lu = luAilleurs();
+  ASSERT_EQ(lu["compta"]["collaborateurs"].size(), 1u);
+  EXPECT_EQ(lu["compta"]["collaborateurs"][0]["Nom"], "Martin");
+  EXPECT_EQ(lu["compta"]["comptesG"], Json::parse(R"([{"CG_Num":"512000"}])"));
+  EXPECT_EQ(lu, ouvrir()->donnees());
+}
+
+TEST_F(Journal, UneSocieteInchangeeRouverteNEstPasRelue) {
+  poser(base);
+  const Json* table = nullptr;
+  {
+    auto s = ouvrir();
+    table = &s->lire("compta.collaborateurs");
+  }
+  EXPECT_EQ(&ouvrir()->lire("compta.collaborateurs"), table);
+
+  // Another process's commit is seen at the next opening.
+  const pid_t enfant = ::fork();
+  if (enfant == 0) {
+    auto s = std::get<std::shared_ptr<Societe>>(Societe::ouvrir(chemin_));
+    s->ranger("compta.collaborateurs", "Identite", collaborateur("Durand"));
+    ::_exit(s->enregistrer() ? 1 : 0);
+  }
+  int statut = -1;
+  ::waitpid(enfant, &statut, 0);
+  ASSERT_EQ(statut, 0);
+  EXPECT_NE(ouvrir()->trouver("compta.collaborateurs", "Identite", "Durand"), nullptr);
+
+  // Changes in memory never committed are not kept for the next opening.
+  ouvrir()->table("compta.collaborateurs").clear();
+  EXPECT_EQ(ouvrir()->lire("compta.collaborateurs").size(), 1u);
+}
+
+TEST_F(Journal, UneEntreeDechireeEstIgnoreePuisRecouverte) {
+  poser(base);
+  {
+    auto s = ouvrir();
+    s->ranger("compta.collaborateurs", "Identite", collaborateur("Durand"));
+    ASSERT_FALSE(s->enregistrer());
+  }
+  // A process killed in the middle of its write.
+  auto torn = plateforme::FichierAjout::ouvrir(chemin_ + ".journal");
+  ASSERT_TRUE(torn);
+  ASSERT_TRUE(torn->ajouter(R"({"operations":[{"ranger":"compta.collabo)"));
+  EXPECT_EQ(luAilleurs()["compta"]["collaborateurs"].size(), 1u);
+
+  const pid_t enfant = ::fork();
+  if (enfant == 0) {
+    auto s = std::get<std::shared_ptr<Societe>>(Societe::ouvrir(chemin_));
+    s->ranger("compta.collaborateurs", "Identite", collaborateur("Martin"));
+    ::_exit(s->enregistrer() ? 1 : 0);
+  }
+  ::waitpid(enfant, nullptr, 0);
+  Json lu = luAilleurs();
+  ASSERT_EQ(lu["compta"]["collaborateurs"].size(), 2u);
+  EXPECT_EQ(lu["compta"]["collaborateurs"][1]["Nom"], "Martin");
+}
+
+TEST_F(Journal, UnJournalQuiNeSuitPasLeFichierSocieteEstIgnore) {
+  poser(base);
+  {
+    auto s = ouvrir();
+    s->ranger("compta.collaborateurs", "Identite", collaborateur("Durand"));
+    ASSERT_FALSE(s->enregistrer());
+  }
+  // The company file replaced by hand (or a fold killed before the journal went): the journal
+  // names the former file.
+  Json autre = base;
+  autre["nom"] = "B";
+  poser(autre);
+  Json lu = luAilleurs();
+  EXPECT_EQ(lu["nom"], "B");
+  EXPECT_TRUE(lu["compta"]["collaborateurs"].empty());
+}
+
+TEST_F(Journal, DesProcessusQuiEnregistrentEnsembleNePerdentRien) {
+  poser(base);
+  constexpr int processus = 3;
+  constexpr int parProcessus = 30;
+  std::vector<pid_t> enfants;
+  for (int p = 0; p < processus; ++p) {
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+      auto s = std::get<std::shared_ptr<Societe>>(Societe::ouvrir(chemin_));
+      for (int i = 0; i < parProcessus; ++i) {
+        // Large records: the journal outgrows its threshold and is folded during the run.
+        s->ranger("compta.collaborateurs", "Identite",
+                  collaborateur(std::to_string(p) + "-" + std::to_string(i), 3200));
+        if (s->enregistrer()) {
+          ::_exit(1);
+        }
+      }
+      ::_exit(0);
+    }
+    enfants.push_back(enfant);
+  }
+  for (pid_t enfant : enfants) {
+    int statut = -1;
+    ::waitpid(enfant, &statut, 0);
+    EXPECT_EQ(statut, 0);
+  }
+  Json lu = luAilleurs();
+  ASSERT_TRUE(lu.is_object());
+  EXPECT_EQ(lu["compta"]["collaborateurs"].size(), std::size_t{processus * parProcessus});
+  // The journal was folded into the company file, which is whole JSON by itself.
+  Json fichier = Json::parse(*plateforme::lireFichier(chemin_), nullptr, false);
+  ASSERT_TRUE(fichier.is_object());
+  EXPECT_FALSE(fichier["compta"]["collaborateurs"].empty());
+  for (const auto& e : fs::directory_iterator(dossier_)) {
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+  }
+}
+
+} // namespace
+} // namespace vandrake::simulateur
