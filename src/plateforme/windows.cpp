@@ -233,7 +233,7 @@ Statut supprimerFichier(std::string_view chemin) {
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
     return {};
   }
-  return Faute(texteErreur(code));
+  return Faute(windows::texteErreur(code));
 }
 
 Resultat<FichierEcriture> FichierEcriture::creer(std::string_view chemin) {
