@@ -189,12 +189,6 @@ const std::map<std::string, std::set<std::string>> nonAtteints = {
     {"Transfert", {"SAGE_EMPLACEMENT_ORIGINE"}},
 };
 
-// Steps after Sage has written whose failure does not say so: the transformation's result list
-// is read after its Process, and an empty list (nothing written) shares that failure's form.
-const std::set<std::string> ecritSansMention = {"gescom.document.transform SAGE_LIST_RESULTATS",
-                                                "gescom.document.transform SAGE_LIST_COUNT",
-                                                "gescom.document.transform SAGE_LIST_ITEM"};
-
 struct Issue {
   model::Reponse reponse;
   Json avant; // the company as the request found it
@@ -267,8 +261,7 @@ protected:
           }
           EXPECT_TRUE(cite || causesPerdues.contains(espece + "." + membre)) << enTexte(r);
           const bool ecrit = issue.apres != issue.avant;
-          EXPECT_EQ(ditEnregistre(r.erreurs.back().message),
-                    ecrit && !ecritSansMention.contains(d.methode + " " + r.erreurs.back().code))
+          EXPECT_EQ(ditEnregistre(r.erreurs.back().message), ecrit)
               << enTexte(r) << "\n"
               << Json::diff(issue.avant, issue.apres).dump().substr(0, 400);
         }
