@@ -49,7 +49,8 @@ TEST_F(Bords, UnContenuHorsNormeDonneSonCodeEtFinitEnErreur) {
 TEST_F(Bords, UneDemandeVolumineuseOuNonUtf8EstTraitee) {
   arbre.creerSociete({.nom = "A"});
   const std::string gros = collaborateur("M1", "Durand") + std::string(6 * 1024 * 1024, ' ');
-  const std::string utf8 = collaborateur("M2", "D\xC3\x28\xFF");
+  // Built from characters: no string literal here holds bytes that are not UTF-8.
+  const std::string utf8 = collaborateur("M2", std::string{'D', '\xC3', '(', '\xFF'});
   for (const auto& [fichier, contenu] : {std::pair{"gros.json", gros}, {"utf8.json", utf8}}) {
     SCOPED_TRACE(fichier);
     Execution e = arbre.lancer({arbre.demande("A", fichier, contenu)});
