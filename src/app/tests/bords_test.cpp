@@ -1,5 +1,6 @@
 // Bad input at the edges of the file drop: each file gets its coded answer and ends in
 // "archives_erreurs"; what is not a request file is neither listed nor moved.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -77,6 +78,43 @@ TEST_F(Bords, UnDossierNommeCommeUneDemandeResteEnPlace) {
   EXPECT_TRUE(arbre.existe("dossiers/A/om/x.json/dedans.json"));
   EXPECT_FALSE(arbre.existe("dossiers/A/om/archives_erreurs/x.json"));
   EXPECT_FALSE(arbre.existe("dossiers/A/om/archives/x.json"));
+}
+
+// A link whose target has gone, named like a request: a scan does not list it and leaves it, and
+// the next request still runs; given directly, it is not found and left.
+TEST_F(Bords, UnLienSansCibleNEstNiListeNiDeplace) {
+  if (!arbre.racine().starts_with('/')) {
+    GTEST_SKIP() << "liens symboliques POSIX seulement";
+  }
+  arbre.creerSociete({.nom = "A"});
+  std::filesystem::create_symlink(arbre.chemin("dossiers/A/om/partie.txt"),
+                                  arbre.chemin("dossiers/A/om/a.json"));
+  arbre.demande("A", "b.json", collaborateur("M1", "N"));
+
+  Execution e = arbre.lancer({});
+  const json liste = e.reponse();
+  ASSERT_EQ(liste.size(), 1u) << e.sortie;
+  EXPECT_TRUE(liste[0]["fichier"].get<std::string>().ends_with("b.json"));
+  EXPECT_EQ(liste[0]["reponse"]["ok"], true);
+  Execution direct = arbre.lancer({"dossiers/A/om/a.json"});
+  EXPECT_EQ(direct.reponse()["erreurs"][0]["code"], "FICHIER_INTROUVABLE");
+  EXPECT_TRUE(std::filesystem::is_symlink(arbre.chemin("dossiers/A/om/a.json")));
+  EXPECT_FALSE(arbre.existe("dossiers/A/om/archives_erreurs"));
+}
+
+// Paths over 260 characters, with accents and spaces, are read, logged and archived.
+TEST_F(Bords, UnCheminDePlusDe260CaracteresEstTraite) {
+  const std::string societe = "Société " + std::string(120, 'e');
+  const std::string fichier = "demande à traiter " + std::string(120, 'd') + ".json";
+  arbre.creerSociete({.nom = societe});
+  const std::string chemin = arbre.demande(societe, fichier, collaborateur("M1", "N"));
+  ASSERT_GT(chemin.size(), 260u);
+
+  Execution e = arbre.lancer({chemin});
+  EXPECT_EQ(e.reponse()["ok"], true) << e.sortie << e.erreur;
+  EXPECT_TRUE(arbre.existe("dossiers/" + societe + "/om/archives/" + fichier));
+  EXPECT_EQ(arbre.noms("dossiers/" + societe + "/om/logs").size(), 1u);
+  EXPECT_EQ(e.erreur, "");
 }
 
 } // namespace
