@@ -28,8 +28,9 @@ TEST_F(Bords, UnContenuHorsNormeDonneSonCodeEtFinitEnErreur) {
     const char* message;
   } cas[] = {
       {"profond", profond, "json: imbrication de plus de 1000 niveaux"},
-      {"nul", collaborateur("M1", std::string("a\0b", 3)), "control character U+0000 (NUL)"},
-      {"nul_hors_chaine", std::string("{\0}", 3), "json: syntaxe invalide à l'octet 2: octet nul"},
+      {"octet_nul", collaborateur("M1", std::string("a\0b", 3)), "control character U+0000 (NUL)"},
+      {"octet_nul_hors_chaine", std::string("{\0}", 3),
+       "json: syntaxe invalide à l'octet 2: octet nul"},
       {"vide", "", "json: syntaxe invalide à l'octet 1: "},
   };
   for (const auto& c : cas) {
