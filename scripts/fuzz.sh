@@ -9,10 +9,10 @@ cd "$racine"
 duree=${1:-10}
 shift || true
 cmake --preset linux-fuzz >/dev/null
-cmake --build --preset linux-fuzz --target fuzz_demande fuzz_reponse fuzz_societe
+cmake --build --preset linux-fuzz --target fuzz_demande fuzz_reponse fuzz_societe fuzz_travailleur
 sortie="$racine/build/linux-fuzz"
 mkdir -p "$sortie/trouvailles"
-for cible in demande reponse societe; do
+for cible in demande reponse societe travailleur; do
   travail="$sortie/corpus-$cible"
   mkdir -p "$travail"
   echo "== fuzz_$cible ($duree s)"

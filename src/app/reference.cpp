@@ -84,7 +84,8 @@ SAGE) », « (tiers enregistré dans SAGE) », « (affaire enregistrée dans SAG
 enregistré dans SAGE) » (quand seule la relecture échoue), « (article enregistré dans SAGE) »,
 « (document enregistré dans SAGE) » (document de
 vente ou d'achat après son traitement, document interne, de stock, de transfert ou de fabrication
-après l'enregistrement de son en-tête), « (composants précédents enregistrés dans SAGE) »
+après l'enregistrement de son en-tête, transformation dont la liste des documents produits ne
+se lit pas après son traitement), « (composants précédents enregistrés dans SAGE) »
 (nomenclature), « (règlement N enregistré, non imputé) ».)md";
 
 std::vector<std::string> cles(std::string_view groupe) {

@@ -248,6 +248,19 @@ Resultat<std::string> dossierCourant() {
   return std::string(courant.get());
 }
 
+std::optional<std::string> variableEnvironnement(std::string_view nom) {
+  const char* valeur = std::getenv(std::string(nom).c_str());
+  return valeur != nullptr ? std::optional<std::string>(valeur) : std::nullopt;
+}
+
+void definirVariableEnvironnement(std::string_view nom, const std::optional<std::string>& valeur) {
+  if (valeur) {
+    ::setenv(std::string(nom).c_str(), valeur->c_str(), 1);
+  } else {
+    ::unsetenv(std::string(nom).c_str());
+  }
+}
+
 Resultat<int> executer(const std::vector<std::string>& arguments, const Redirections& flux) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,13 @@ struct Redirections {
   std::string erreur;
 };
 Resultat<int> executer(const std::vector<std::string>& arguments, const Redirections& flux);
+
+// An environment variable of the process; nullopt when it is not set.
+std::optional<std::string> variableEnvironnement(std::string_view nom);
+
+// Sets (nullopt: removes) an environment variable of the process, which the programs it runs
+// then inherit.
+void definirVariableEnvironnement(std::string_view nom, const std::optional<std::string>& valeur);
 
 // Nanoseconds of a clock that never goes back; only differences are meaningful.
 inline std::int64_t instantMonotone() {

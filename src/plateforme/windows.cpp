@@ -7,6 +7,7 @@
 #include <memory>
 #include <shellapi.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
@@ -316,6 +317,26 @@ Resultat<std::string> dossierCourant() {
   }
   courant.resize(longueur);
   return windows::etroit(courant);
+}
+
+std::optional<std::string> variableEnvironnement(std::string_view nom) {
+  const std::wstring large = windows::large(nom);
+  const DWORD taille = GetEnvironmentVariableW(large.c_str(), nullptr, 0);
+  if (taille == 0) {
+    return std::nullopt;
+  }
+  std::wstring valeur(taille, L'\0');
+  const DWORD lus = GetEnvironmentVariableW(large.c_str(), valeur.data(), taille);
+  valeur.resize(lus < taille ? lus : 0);
+  return windows::etroit(valeur);
+}
+
+void definirVariableEnvironnement(std::string_view nom, const std::optional<std::string>& valeur) {
+  const std::wstring large = windows::large(nom);
+  const std::wstring contenu = valeur ? windows::large(*valeur) : std::wstring();
+  // The C runtime keeps its own copy, which getenv reads.
+  _wputenv_s(large.c_str(), contenu.c_str());
+  SetEnvironmentVariableW(large.c_str(), valeur ? contenu.c_str() : nullptr);
 }
 
 Resultat<int> executer(const std::vector<std::string>& arguments, const Redirections& flux) {

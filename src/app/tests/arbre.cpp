@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
 #include <random>
 
 #include "plateforme/chemins.h"
@@ -62,17 +64,42 @@ std::string texteEtape(const std::string& ligne) {
   return horodatee ? ligne.substr(15) : ligne;
 }
 
+// Points the temporary folder of the programs run at `dossier` while it lives.
+class TemporaireDesProgrammes {
+public:
+  explicit TemporaireDesProgrammes(const std::string& dossier) {
+    for (std::size_t i = 0; i < std::size(noms_); ++i) {
+      anciennes_[i] = plateforme::variableEnvironnement(noms_[i]);
+      plateforme::definirVariableEnvironnement(noms_[i], dossier);
+    }
+  }
+  ~TemporaireDesProgrammes() {
+    for (std::size_t i = 0; i < std::size(noms_); ++i) {
+      plateforme::definirVariableEnvironnement(noms_[i], anciennes_[i]);
+    }
+  }
+  TemporaireDesProgrammes(const TemporaireDesProgrammes&) = delete;
+  TemporaireDesProgrammes& operator=(const TemporaireDesProgrammes&) = delete;
+
+private:
+  static constexpr const char* noms_[] = {"TMPDIR", "TMP", "TEMP"};
+  std::optional<std::string> anciennes_[std::size(noms_)];
+};
+
 } // namespace
 
 nlohmann::json Execution::reponse() const {
   return nlohmann::json::parse(sortie, nullptr, false);
 }
 
-Arbre::Arbre() : base_(dossierTemporaire()), racine_(plateforme::joindre(base_, "programme")) {
+Arbre::Arbre()
+    : base_(dossierTemporaire()), racine_(plateforme::joindre(base_, "programme")),
+      temporaire_(plateforme::joindre(base_, "temporaire")) {
   const std::string source = versUtf8(fs::absolute(cheminFs(VANDRAKE_BINAIRE)));
   outilSecrets_ = versUtf8(fs::absolute(cheminFs(VANDRAKE_OUTIL_SECRETS)));
   binaire_ = plateforme::joindre(racine_, plateforme::nomDe(source));
   EXPECT_TRUE(plateforme::creerDossiers(racine_));
+  EXPECT_TRUE(plateforme::creerDossiers(temporaire_));
   fs::copy_file(cheminFs(source), cheminFs(binaire_), fs::copy_options::overwrite_existing);
   secrets_.push_back(std::string(motDePasse));
 }
@@ -162,7 +189,10 @@ Execution Arbre::lancer(const std::vector<std::string>& arguments, std::string_v
   // Relative request paths are taken from the program's folder.
   const fs::path ici = fs::current_path();
   fs::current_path(cheminFs(courant_.empty() ? racine_ : courant_));
-  Resultat<int> statut = plateforme::executer(commande, flux);
+  Resultat<int> statut = [&] {
+    const TemporaireDesProgrammes temporaire(temporaire_);
+    return plateforme::executer(commande, flux);
+  }();
   fs::current_path(ici);
   EXPECT_TRUE(statut) << (statut ? "" : statut.faute().texte());
   Execution execution{statut ? *statut : -1, sortie.empty() ? lireOuVide(flux.sortie) : "",
@@ -202,7 +232,7 @@ std::vector<std::string> Arbre::journal(std::string_view dossier, std::string_vi
 
 void Arbre::verifierSecrets() const {
   std::vector<std::string> fichiers;
-  tousLesFichiers(racine_, fichiers);
+  tousLesFichiers(base_, fichiers);
   for (const std::string& secret : secrets_) {
     for (const std::string& sortie : sorties_) {
       EXPECT_EQ(sortie.find(secret), std::string::npos) << sortie;

@@ -69,13 +69,18 @@ public:
   // stamps dropped; the result line is kept whole. Fails the test when there is not exactly one.
   std::vector<std::string> journal(std::string_view dossier, std::string_view base) const;
 
-  // No password in any output of the runs nor in any file of the tree (the company files,
-  // which hold the stand-in's users, and the protected credentials left out).
+  // The temporary folder of the runs (TMPDIR, TMP and TEMP point at it while they run).
+  const std::string& temporaire() const { return temporaire_; }
+
+  // No password in any output of the runs nor in any file of the test's folder, the tree and
+  // the runs' temporary folder included (the company files, which hold the stand-in's users,
+  // and the protected credentials left out).
   void verifierSecrets() const;
 
 private:
-  std::string base_;   // the temporary folder
-  std::string racine_; // base_/programme
+  std::string base_;       // the temporary folder
+  std::string racine_;     // base_/programme
+  std::string temporaire_; // base_/temporaire
   std::string binaire_;
   std::string courant_;
   std::string outilSecrets_;

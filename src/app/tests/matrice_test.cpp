@@ -1,8 +1,8 @@
-// The fault matrix: each demonstration request that succeeds is run once with the stand-in
-// counting its calls, then once per call with that one call failing. Every run answers coded
-// SAGE_ errors, says when Sage kept part of the work, and leaves no reference behind; the codes
-// reached, together with those that company data reach, cover every SAGE_ code that the
-// operation files hold.
+// The fault matrix: each request of the demonstration and of the variants below that succeeds is
+// run once with the stand-in counting its calls, then once per call with that one call failing.
+// Every run answers coded SAGE_ errors, says when Sage kept part of the work, and leaves no
+// reference behind; the codes reached, together with the business stops that company data
+// reach, cover every SAGE_ code that the operation files hold.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +47,8 @@ const std::vector<Groupe>& groupes() {
       {"Tiers",
        {"compta.client.create", "compta.fournisseur.create"},
        {"compta/client.cpp", "compta/fournisseur.cpp", "compta/tiers.cpp"}},
-      {"Affaire", {"compta.affaire.create"}, {"compta/affaire.cpp"}},
+      // The analytic postings of an entry are made by the section's operations.
+      {"Affaire", {"compta.affaire.create", "compta.ecriture.create"}, {"compta/affaire.cpp"}},
       {"Collaborateur", {"compta.collaborateur.create"}, {"compta/collaborateur.cpp"}},
       {"Rib", {"compta.rib.create"}, {"compta/tiersbanque.cpp"}},
       {"Contact", {"compta.contact.create"}, {"compta/tierscontact.cpp"}},
@@ -106,6 +107,8 @@ struct Demande {
   std::string fichier;
   std::string methode;
   Json data;
+  std::string arret = {};         // the business stop a variant ends on, from company data
+  Json documents = Json::array(); // commercial documents added to the company before it
 };
 
 // The demonstration's requests, in the order of their names (the order a scan runs them).
@@ -122,9 +125,109 @@ std::vector<Demande> demandesDemo() {
   return demandes;
 }
 
+// Requests beyond the demonstration's, run after them on the company they leave: the fields
+// they leave empty, the update path of an existing third party.
+std::vector<Demande> variantes() {
+  return {
+      {"v-client-existant",
+       "compta.client.create",
+       {{"code", "CDURAND"}, {"compteGeneral", "411000"}, {"intitule", "Durand et fils SA"}}},
+      {"v-fournisseur-existant",
+       "compta.fournisseur.create",
+       {{"code", "FMARTIN"}, {"compteGeneral", "401000"}, {"intitule", "Martin"}}},
+      {"v-collaborateur-acheteur",
+       "compta.collaborateur.create",
+       {{"matricule", "C050"}, {"nom", "Petit"}, {"prenom", "Jean"}, {"acheteur", true}}},
+      {"v-rib-complet",
+       "compta.rib.create",
+       {{"fournisseur", "FMARTIN"},
+        {"iban", "FR1420041010050500013M02606"},
+        {"bic", "PSSTFRPPPAR"},
+        {"intitule", "Compte second"},
+        {"banque", "20041"},
+        {"guichet", "01005"},
+        {"compte", "0500013M026"},
+        {"cle", "06"},
+        {"commentaire", "Variante"}}},
+      {"v-contact-telephones",
+       "compta.contact.create",
+       {{"client", "CDURAND"},
+        {"nom", "Durand"},
+        {"prenom", "Luc"},
+        {"telephone", "0102030406"},
+        {"fax", "0102030407"}}},
+      {"v-livraison-telecom",
+       "compta.adresseLivraison.create",
+       {{"client", "CDURAND"},
+        {"intitule", "Entrepôt Sud"},
+        {"email", "sud@durand.fr"},
+        {"telephone", "0491000000"}}},
+      {"v-ecriture-lignes",
+       "compta.ecriture.create",
+       {{"journal", "VTE"},
+        {"date", "2026-03-31"},
+        {"intitule", "Facture Durand"},
+        {"lignes",
+         {{{"compteGeneral", "411000"},
+           {"tiers", "CDURAND"},
+           {"sens", "D"},
+           {"montant", 100},
+           {"intitule", "Ligne client"},
+           {"refPiece", "REF-1"}},
+          {{"compteGeneral", "706000"}, {"sens", "C"}, {"montant", 100}}}}}},
+      {"v-ecriture-piece",
+       "compta.ecriture.create",
+       {{"journal", "ODM"},
+        {"piece", "OD-0001"},
+        {"date", "2026-03-31"},
+        {"lignes",
+         {{{"compteGeneral", "411000"}, {"tiers", "CDURAND"}, {"sens", "D"}, {"montant", 50}},
+          {{"compteGeneral", "706000"}, {"sens", "C"}, {"montant", 50}}}}}},
+      {"v-affaire-existante",
+       "compta.affaire.create",
+       {{"numero", "AFF-DEMO"}, {"intitule", "Rénovation de la mairie"}}},
+      // Back from the location the demonstration's transfer filled.
+      {"v-transfert-emplacement",
+       "gescom.transfertDepot.create",
+       {{"depotOrigine", "Magasin"},
+        {"depotDestination", "Entrepôt principal"},
+        {"lignes",
+         {{{"article", "TABLE01"},
+           {"quantite", 1},
+           {"emplacementOrigine", "B2"},
+           {"emplacementDestination", "A1"}}}}}},
+      {"v-transformation-sans-ligne",
+       "gescom.document.transform",
+       {{"typeDocumentSource", 10}, {"pieceSource", "BC00900"}, {"transformation", "livrer"}},
+       "SAGE_AUCUN_RESULTAT",
+       {{{"DO_Cle", "10:BC00900"},
+         {"DO_Type", 10},
+         {"DO_Piece", "BC00900"},
+         {"DO_Date", "2026-10-01 00:00:00"},
+         {"CT_Num", "CDURAND"},
+         {"espece", "DocumentVente"}}}},
+      {"v-reglement-sans-tiers",
+       "gescom.reglement.create",
+       {{"typeDocumentFacture", 60},
+        {"pieceFacture", "FA00900"},
+        {"modeReglement", "Chèque"},
+        {"montant", 10}},
+       "SAGE_TIERS_FACTURE",
+       {{{"DO_Cle", "60:FA00900"},
+         {"DO_Type", 60},
+         {"DO_Piece", "FA00900"},
+         {"DO_Date", "2026-10-01 00:00:00"},
+         {"DO_NetAPayer", 10.0},
+         {"espece", "DocumentVente"}}}},
+  };
+}
+
 Json societeDemo() {
   Json societe = Json::parse(lireTexte(dossierDemo() / "demo.mae"));
   societe["utilisateurs"] = {{{"nom", essai::utilisateur}, {"motDePasse", essai::motDePasse}}};
+  // A journal numbered by hand, for the piece of an entry.
+  societe["compta"]["journaux"].push_back(
+      {{"JO_Num", "ODM"}, {"JO_Intitule", "Opérations diverses"}, {"JO_NumPiece", 0}});
   return societe;
 }
 
@@ -169,31 +272,6 @@ const std::set<std::string> causesPerdues = {
     "DocumentLigne.InfoLibre",    // SAGE_LIGNE: the free field retried with another type
     "InfoLibre.Item",             // likewise
 };
-
-// Codes that no call failure of the demonstration's requests reaches: steps of fields those
-// requests leave empty, of an update path they do not take, or business stops that need other
-// company data. The test fails when one of them becomes reached, or another one is missed.
-const std::map<std::string, std::set<std::string>> nonAtteints = {
-    {"Ecriture", {"SAGE_EC_PIECE", "SAGE_LIGNE_INTITULE", "SAGE_LIGNE_REFPIECE"}},
-    {"Tiers", {"SAGE_LIRE_CLIENT", "SAGE_LIRE_FOURNISSEUR"}},
-    {"Affaire",
-     {"SAGE_ANALYTIQUE_COMPTE", "SAGE_ANALYTIQUE_EC_NO", "SAGE_ANALYTIQUE_RELECTURE",
-      "SAGE_LIRE_COMPTEA"}},
-    {"Collaborateur", {"SAGE_ACHETEUR"}},
-    {"Rib",
-     {"SAGE_BT_BANQUE", "SAGE_BT_CLE", "SAGE_BT_COMMENTAIRE", "SAGE_BT_COMPTE", "SAGE_BT_GUICHET"}},
-    {"Contact", {"SAGE_FAX", "SAGE_TELEPHONE"}},
-    {"AdresseLivraison", {"SAGE_EMAIL", "SAGE_TELECOM", "SAGE_TELEPHONE"}},
-    {"Reglement", {"SAGE_ECHEANCE_REQUISE", "SAGE_TIERS_FACTURE"}},
-    {"Transformation", {"SAGE_AUCUN_RESULTAT"}},
-    {"Transfert", {"SAGE_EMPLACEMENT_ORIGINE"}},
-};
-
-// Steps after Sage has written whose failure does not say so: the transformation's result list
-// is read after its Process, and an empty list (nothing written) shares that failure's form.
-const std::set<std::string> ecritSansMention = {"gescom.document.transform SAGE_LIST_RESULTATS",
-                                                "gescom.document.transform SAGE_LIST_COUNT",
-                                                "gescom.document.transform SAGE_LIST_ITEM"};
 
 struct Issue {
   model::Reponse reponse;
@@ -267,8 +345,7 @@ protected:
           }
           EXPECT_TRUE(cite || causesPerdues.contains(espece + "." + membre)) << enTexte(r);
           const bool ecrit = issue.apres != issue.avant;
-          EXPECT_EQ(ditEnregistre(r.erreurs.back().message),
-                    ecrit && !ecritSansMention.contains(d.methode + " " + r.erreurs.back().code))
+          EXPECT_EQ(ditEnregistre(r.erreurs.back().message), ecrit)
               << enTexte(r) << "\n"
               << Json::diff(issue.avant, issue.apres).dump().substr(0, 400);
         }
@@ -285,13 +362,36 @@ TEST_P(Matrice, ChaqueAppelEnEchecDonneUnCodeSageEtNeLaisseRien) {
   const Groupe& g = GetParam();
   Json societe = societeDemo();
   int executees = 0;
-  for (const Demande& d : demandesDemo()) {
+  std::vector<Demande> demandes = demandesDemo();
+  const std::size_t demo = demandes.size();
+  for (Demande& v : variantes()) {
+    demandes.push_back(std::move(v));
+  }
+  for (std::size_t i = 0; i < demandes.size(); ++i) {
+    const Demande& d = demandes[i];
+    for (const Json& document : d.documents) {
+      societe["gescom"]["documents"].push_back(document);
+    }
     const bool duGroupe =
         std::find(g.methodes.begin(), g.methodes.end(), d.methode) != g.methodes.end();
     Issue reussie = executer(societe, d, nullptr, duGroupe);
-    if (duGroupe && reussie.reponse.ok) {
+    const model::Reponse& r = reussie.reponse;
+    if (i >= demo) {
+      EXPECT_EQ(r.ok ? "" : r.erreurs.front().code, d.arret) << d.fichier << " " << enTexte(r);
+    }
+    if (duGroupe && r.ok) {
       ++executees;
       chaqueAppelEnEchec(societe, d);
+    }
+    // A business stop from company data: its code is reached; it says whether Sage kept a part.
+    if (duGroupe && !r.ok && !r.erreurs.empty()) {
+      for (const model::Erreur& e : r.erreurs) {
+        if (e.code.starts_with("SAGE_")) {
+          atteints_.insert(e.code);
+        }
+      }
+      EXPECT_EQ(ditEnregistre(r.erreurs.back().message), reussie.apres != reussie.avant)
+          << d.fichier << " " << enTexte(r);
     }
     societe = reussie.apres;
   }
@@ -313,9 +413,7 @@ TEST_P(Matrice, ChaqueAppelEnEchecDonneUnCodeSageEtNeLaisseRien) {
   }
   std::cout << "\n";
   EXPECT_GT(executees, 0);
-  const auto connus = nonAtteints.find(g.nom);
-  EXPECT_EQ(std::set<std::string>(manquants.begin(), manquants.end()),
-            connus == nonAtteints.end() ? std::set<std::string>() : connus->second);
+  EXPECT_EQ(manquants, std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Methodes, Matrice, ::testing::ValuesIn(groupes()),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sageom/gescom/lookup.h"
+#include "sageom/gescom/mentions.h"
 #include "sageom/helpers.h"
 #include "sageom/sequence.h"
 #include "texte/format.h"
@@ -73,12 +74,14 @@ model::Reponse TransformerDocument(const Conn& conn, const model::DocumentTransf
       .etape("SAGE_ADD_DOCUMENT", [&] { return CallMethodVoid(process, "AddDocument", {source}); })
       .sousSequence([&] { return refusDuTraitement(process); })
       .etape("SAGE_PROCESS", [&] { return CallMethodVoid(process, "Process"); })
+      .enregistre(mentions::document)
       .etape("SAGE_LIST_RESULTATS",
              [&] { return dans(liste, GetPropDispatchStrict(process, "ListDocumentsResult")); })
       .etape("SAGE_LIST_COUNT", [&] { return dans(nombre, GetPropInt(liste, "Count")); });
   lirePieces(s, liste, nombre, pieces);
-  s.echouerSi(pieces.empty(), "SAGE_AUCUN_RESULTAT",
-              "la transformation n'a produit aucun document résultat");
+  // An empty list: the process produced nothing, so nothing was stored.
+  s.enregistre("").echouerSi(pieces.empty(), "SAGE_AUCUN_RESULTAT",
+                             "la transformation n'a produit aucun document résultat");
   if (!s) {
     return std::move(s).reponse();
   }

@@ -112,6 +112,9 @@ TEST_F(Transformations, ChaqueEtapeEchoueeDonneSonCode) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_NE(r.erreurs[0].message.find("(Refusé.)"), std::string::npos) << r.erreurs[0].message;
+    // After Process, the failure says the documents are stored in Sage.
+    EXPECT_EQ(r.erreurs[0].message.ends_with(" (document enregistré dans SAGE)"), c.traite)
+        << r.erreurs[0].message;
     EXPECT_EQ(!document(30, "P30-00002").is_null(), c.traite);
     EXPECT_EQ(document(10, "BC00001").is_null(), c.traite);
     EXPECT_TRUE(seulesApplications());
