@@ -59,7 +59,7 @@ TEST_F(Bords, UneDemandeVolumineuseOuNonUtf8EstTraitee) {
     EXPECT_EQ(e.reponse()["ok"], true) << e.sortie;
     EXPECT_EQ(arbre.lire(std::string("dossiers/A/om/archives/") + fichier), contenu);
   }
-  const json societe = json::parse(arbre.lire("dossiers/A/om/A.mae"));
+  const json societe = arbre.societe("dossiers/A/om/A.mae");
   EXPECT_TRUE(contientTexte(societe.dump(), "D\xEF\xBF\xBD(\xEF\xBF\xBD")) << societe.dump();
 }
 

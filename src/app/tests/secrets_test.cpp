@@ -130,7 +130,7 @@ TEST_F(Secrets, LesEchecsDeChaqueMethodeNeMontrentPasLeMotDePasse) {
     arbre.demande("Controles", fichier, demande.dump());
     // The company as the requests before this one left it, every write failing.
     const std::string nom = "Etapes-" + fichier.substr(0, fichier.size() - 5);
-    json etat = json::parse(arbre.lire("dossiers/Demo/om/Demo.mae"));
+    json etat = arbre.societe("dossiers/Demo/om/Demo.mae");
     etat["fautes"] = fautesDesEcritures();
     arbre.creerSociete({.nom = nom, .donnees = etat, .identifiants = false});
     arbre.ecrire("dossiers/" + nom + "/chat/secrets.dat", identifiants);
