@@ -112,7 +112,7 @@ après ce premier enregistrement (suivie d'un second), puis les lignes une à un
     .suite = R"md(Réponse : `piece` le numéro de pièce, rien d'autre.)md",
     .exemple =
         R"md({"methode":"gescom.ordreFabrication.create","data":{"depot":"Entrepôt principal","reference":"LOT-2026-02","lignes":[{"article":"PLATEAU01","quantite":2}]}})md",
-.reponse = R"md({"ok":true,"piece":"OF00001","dureeMs":18})md",
+    .reponse = R"md({"ok":true,"piece":"OF00001","dureeMs":18})md",
 };
 
 } // namespace

@@ -43,7 +43,6 @@ std::uint64_t maintenantFichiers() {
   return nanosecondes(t);
 }
 
-
 Resultat<FichierAjout> FichierAjout::ouvrir(std::string_view chemin) {
   const std::string c(chemin);
   const int d = ::open(c.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -145,6 +144,5 @@ Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut) {
     position += lus;
   }
 }
-
 
 } // namespace vandrake::plateforme

@@ -54,7 +54,6 @@ std::uint64_t maintenantFichiers() {
   return nanosecondes(t);
 }
 
-
 Resultat<FichierAjout> FichierAjout::ouvrir(std::string_view chemin) {
   HANDLE h = CreateFileW(large(chemin).c_str(), FILE_APPEND_DATA | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -160,6 +159,5 @@ Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut) {
   CloseHandle(h);
   return contenu;
 }
-
 
 } // namespace vandrake::plateforme

@@ -260,8 +260,7 @@ nlohmann::json EssaiSociete::executer(std::string_view base, std::string_view me
 
 nlohmann::json EssaiSociete::gescom(std::string_view table) const {
   const std::string fichier = "dossiers/" + societe_ + "/om/" + societe_ + ".mae";
-  return arbre.societe(fichier)["gescom"].value(std::string(table),
-                                                                    nlohmann::json::array());
+  return arbre.societe(fichier)["gescom"].value(std::string(table), nlohmann::json::array());
 }
 
 } // namespace vandrake::essais

@@ -28,5 +28,4 @@ inline constexpr std::int32_t typeSortieStock = 190;
 // the piece Sage gave the document.
 model::Reponse MouvementStock(const Conn& conn, const model::MouvementStockRequeteDTO& d);
 
-
 } // namespace vandrake::sageom::gescom

@@ -108,9 +108,8 @@ TEST(Sequence, ApresLEnregistrementChaqueEchecLeDit) {
   EXPECT_EQ(erreurs(avant.reponse()), (Paires{{"SAGE_PROCESS", "refusé"}}));
 
   Sequence etape;
-  etape.enregistre(mention).dansContexte("ligne 1", [](Sequence& l) {
-    l.etape("SAGE_INFOLIBRE", [] { return echoue("x"); });
-  });
+  etape.enregistre(mention).dansContexte(
+      "ligne 1", [](Sequence& l) { l.etape("SAGE_INFOLIBRE", [] { return echoue("x"); }); });
   EXPECT_EQ(erreurs(etape.reponse()), (Paires{{"SAGE_INFOLIBRE", "ligne 1: x" + mention}}));
 
   Sequence liste;

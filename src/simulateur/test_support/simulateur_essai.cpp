@@ -1,9 +1,9 @@
 #include "simulateur/test_support/simulateur_essai.h"
 
 #include <atomic>
-#include <random>
 #include <chrono>
 #include <filesystem>
+#include <random>
 
 namespace vandrake::simulateur::essai {
 namespace {
@@ -121,8 +121,8 @@ DossierTemporaire::DossierTemporaire() {
   static std::random_device source;
   fs::path dossier;
   do {
-    dossier = fs::temp_directory_path() / ("vandrake-simulateur-" + std::to_string(source()) +
-                                           "-" + std::to_string(source()));
+    dossier = fs::temp_directory_path() /
+              ("vandrake-simulateur-" + std::to_string(source()) + "-" + std::to_string(source()));
   } while (!fs::create_directory(dossier));
   dossier_ = versTexte(dossier);
 }
