@@ -98,19 +98,12 @@ model::Reponse traiter(const Methode<DTO>& methode, const sageom::Conn& conn,
   return methode.operation(conn, requete);
 }
 
-// Decode, check line and checks only: nothing is written.
+// Decode, check line and checks only: the handling stops where the write would begin.
 template <typename DTO>
 model::Reponse verifier(const Methode<DTO>& methode, const sageom::Conn& conn,
                         const json::Brut& data, Journal journal) {
-  DTO requete{};
-  if (Statut decodage = json::lire(data.texte(), requete); !decodage) {
-    return model::Echec("DATA_INVALIDE", decodage.faute().texte());
-  }
-  logEtape(journal, methode.ligneControles(requete));
-  if (Erreurs erreurs = methode.controles(conn, requete); !erreurs.empty()) {
-    return echecControles(std::move(erreurs));
-  }
-  return verificationReussie();
+  return traiter(methode, conn, data, journal,
+                 [] { return std::optional<model::Reponse>(verificationReussie()); });
 }
 
 // A request handled whole; `avantEcriture` runs once the checks have passed, before the first
