@@ -15,19 +15,15 @@ using Arguments = std::span<const Valeur>;
 // The longest account number Sage accepts.
 constexpr std::size_t longueurNumero = 17;
 
-std::string texteDe(const Valeur& v) {
-  return texteCle(v).value_or("");
-}
-
 // Sage's refusals at Write: a number too long, no collective account, a number that another
 // account has (customers and suppliers share their numbers).
 std::optional<Refus> verifierCompte(ObjetSimule& o, std::string_view autreTable) {
-  const std::string numero = texteDe(o.champ("CT_Num"));
+  const std::string numero = texteDeCle(o.champ("CT_Num"));
   if (texte::nombreCaracteres(numero) > longueurNumero) {
     return refusSage("Le numéro de compte " + numero + " dépasse " +
                      std::to_string(longueurNumero) + " caractères.");
   }
-  if (texteDe(o.champ("CG_NumPrinc")).empty()) {
+  if (texteDeCle(o.champ("CG_NumPrinc")).empty()) {
     return refusSage("Le compte collectif doit être renseigné.");
   }
   if (!o.persiste && o.societe) {
