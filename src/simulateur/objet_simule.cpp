@@ -16,6 +16,16 @@ std::map<std::string, int>& compteurs() {
   return parEspece;
 }
 
+// The members that commit: each runs under the company's lock, on its committed state.
+bool valide(std::string_view membre) {
+  for (std::string_view m : {"Write", "WriteDefault", "Remove", "Process", "CreateInfoLibre"}) {
+    if (memeNom(m, membre)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Issue<Valeur> effet(const Regle& regle, ObjetSimule& objet, Appel appel) {
   switch (regle.effet) {
   case Regle::Effet::Echec:
@@ -89,6 +99,14 @@ Issue<Valeur> ObjetSimule::invoquer(std::int32_t id, Appel appel,
     return effet(*regle, *this, appel);
   }
   if (id >= nbChamps) {
+    const std::shared_ptr<Societe> tenue = societe; // outlives the section
+    std::optional<Societe::Section> section;
+    if (tenue && appel == Appel::Methode && valide(nom)) {
+      section.emplace(*tenue);
+      if (section->echec()) {
+        return *section->echec();
+      }
+    }
     return espece_.membres[id - nbChamps].action(*this, appel, arguments);
   }
   if (appel == Appel::Lecture && arguments.empty()) {

@@ -215,7 +215,6 @@ std::optional<std::string> Societe::recharger() {
   disque.empreinteSocle = empreinteContenu(*contenu);
   donnees_ = std::move(donnees);
   index_.clear();
-  tablesModifiees_.clear();
   operations_ = Json::array();
   champsModifies_ = false;
   auto journal = plateforme::empreinteFichier(cheminJournal(chemin_));
@@ -239,7 +238,7 @@ std::optional<std::string> Societe::recharger() {
 // Brings a company no object holds up to its files: nothing when they did not change, the new
 // journal entries when only the journal grew, else everything read again.
 std::optional<std::string> Societe::rafraichir() {
-  if (!tablesModifiees_.empty() || !operations_.empty() || champsModifies_) {
+  if (enAttente()) {
     return recharger();
   }
   auto socle = plateforme::empreinteFichier(chemin_);
@@ -329,12 +328,6 @@ Json& Societe::tableBrute(std::string_view nom) {
   return table;
 }
 
-Json& Societe::table(std::string_view nom) {
-  tablesModifiees_.insert(std::string(nom));
-  oublierIndex(std::string(nom));
-  return tableBrute(nom);
-}
-
 Societe::Index& Societe::index(const std::string& nom, const std::string& champ) {
   auto [it, nouveau] = index_.try_emplace({nom, champ});
   if (nouveau) {
@@ -369,25 +362,71 @@ const Json* Societe::trouver(std::string_view nom, std::string_view champ, std::
 
 void Societe::ranger(std::string_view nom, std::string_view champ, Json enregistrement) {
   operations_.push_back({{"ranger", nom}, {"champ", champ}, {"enregistrement", enregistrement}});
-  rangerSansTrace(std::string(nom), std::string(champ), std::move(enregistrement));
+  rangerSansTrace(std::string(nom), {std::string(champ)}, std::move(enregistrement));
+}
+
+void Societe::rangerParCle(std::string_view nom, const std::vector<std::string>& champs,
+                           Json enregistrement) {
+  operations_.push_back({{"ranger", nom}, {"champs", champs}, {"enregistrement", enregistrement}});
+  rangerSansTrace(std::string(nom), champs, std::move(enregistrement));
+}
+
+void Societe::ajouter(std::string_view nom, Json enregistrement) {
+  operations_.push_back({{"ajouter", nom}, {"enregistrement", enregistrement}});
+  placer(std::string(nom), std::nullopt, std::move(enregistrement));
 }
 
 void Societe::retirer(std::string_view nom, std::string_view champ, std::string_view cle) {
   operations_.push_back({{"retirer", nom}, {"champ", champ}, {"cle", cle}});
-  retirerSansTrace(std::string(nom), std::string(champ), std::string(cle));
+  retirerSansTrace(std::string(nom), {std::string(champ)}, {std::string(cle)});
 }
 
-// The record takes the place of the first one of its key, or goes at the end; the indexes of the
-// table follow it.
-void Societe::rangerSansTrace(const std::string& nom, const std::string& champ, Json e) {
-  const std::vector<std::size_t>& memes = positions(nom, champ, texteDeCle(e.value(champ, Json())));
+void Societe::retirerParCle(std::string_view nom, const std::vector<std::string>& champs,
+                            const std::vector<std::string>& cles) {
+  operations_.push_back({{"retirer", nom}, {"champs", champs}, {"cles", cles}});
+  retirerSansTrace(std::string(nom), champs, cles);
+}
+
+// The first record whose key fields hold these key texts (an absent field reads as empty).
+std::optional<std::size_t> Societe::position(const std::string& nom,
+                                             const std::vector<std::string>& champs,
+                                             const std::vector<std::string>& cles) {
+  if (champs.empty() || champs.size() != cles.size()) {
+    return std::nullopt;
+  }
+  const Json& table = lire(nom);
+  for (std::size_t p : positions(nom, champs.front(), cles.front())) {
+    bool meme = true;
+    for (std::size_t i = 1; i < champs.size() && meme; ++i) {
+      meme = texteDeCle(table[p].value(champs[i], Json())) == cles[i];
+    }
+    if (meme) {
+      return p;
+    }
+  }
+  return std::nullopt;
+}
+
+// The record takes the place of the first one of its key, or goes at the end.
+void Societe::rangerSansTrace(const std::string& nom, const std::vector<std::string>& champs,
+                              Json e) {
+  std::vector<std::string> cles;
+  for (const std::string& c : champs) {
+    cles.push_back(texteDeCle(e.value(c, Json())));
+  }
+  const std::optional<std::size_t> p = position(nom, champs, cles);
+  placer(nom, p, std::move(e));
+}
+
+// The record at that position, or at the end; the indexes of the table follow it.
+void Societe::placer(const std::string& nom, std::optional<std::size_t> ou, Json e) {
   Json& table = tableBrute(nom);
-  const std::size_t position = memes.empty() ? table.size() : memes.front();
-  const Json ancien = memes.empty() ? Json() : table[position];
-  if (memes.empty()) {
-    table.push_back(std::move(e));
-  } else {
+  const std::size_t position = ou.value_or(table.size());
+  const Json ancien = ou ? table[position] : Json();
+  if (ou) {
     table[position] = std::move(e);
+  } else {
+    table.push_back(std::move(e));
   }
   auto it = index_.lower_bound({nom, std::string()});
   for (; it != index_.end() && it->first.first == nom; ++it) {
@@ -406,12 +445,11 @@ void Societe::rangerSansTrace(const std::string& nom, const std::string& champ, 
   }
 }
 
-void Societe::retirerSansTrace(const std::string& nom, const std::string& champ,
-                               const std::string& cle) {
-  const std::vector<std::size_t>& memes = positions(nom, champ, cle);
-  if (!memes.empty()) {
+void Societe::retirerSansTrace(const std::string& nom, const std::vector<std::string>& champs,
+                               const std::vector<std::string>& cles) {
+  if (const std::optional<std::size_t> p = position(nom, champs, cles)) {
     Json& table = tableBrute(nom);
-    table.erase(table.begin() + static_cast<std::ptrdiff_t>(memes.front()));
+    table.erase(table.begin() + static_cast<std::ptrdiff_t>(*p));
     oublierIndex(nom);
   }
 }
@@ -425,85 +463,114 @@ void Societe::appliquer(const Json& entree) {
   if (entree.contains("champsLibres")) {
     donnees_["champsLibres"] = entree["champsLibres"];
   }
+  using Textes = std::vector<std::string>;
   for (const Json& op : entree.value("operations", Json::array())) {
-    const std::string champ = op.value("champ", "");
+    // A key of one field ("champ", "cle") or of several ("champs", "cles").
+    const Textes champs = op.contains("champs") ? op.value("champs", Textes())
+                                                : Textes{op.value("champ", "")};
     if (op.contains("ranger")) {
-      rangerSansTrace(op.value("ranger", ""), champ, op.value("enregistrement", Json::object()));
+      rangerSansTrace(op.value("ranger", ""), champs, op.value("enregistrement", Json::object()));
+    } else if (op.contains("ajouter")) {
+      placer(op.value("ajouter", ""), std::nullopt, op.value("enregistrement", Json::object()));
     } else {
-      retirerSansTrace(op.value("retirer", ""), champ, op.value("cle", ""));
+      const Textes cles = op.contains("cles") ? op.value("cles", Textes())
+                                              : Textes{op.value("cle", "")};
+      retirerSansTrace(op.value("retirer", ""), champs, cles);
     }
   }
 }
 
-// What changed since the last commit: a table changed in place goes whole, and record operations
-// on it are then left out.
+bool Societe::enAttente() const {
+  return !operations_.empty() || champsModifies_;
+}
+
+// What changed since the last commit: record operations, and the free fields declared whole.
 Json Societe::entreeEnCours() const {
   Json entree = Json::object();
-  for (const std::string& nom : tablesModifiees_) {
-    entree["tables"][nom] = lire(nom);
-  }
   if (champsModifies_) {
     entree["champsLibres"] = donnees_.value("champsLibres", Json::object());
   }
-  Json operations = Json::array();
-  for (const Json& op : operations_) {
-    const std::string nom = op.value("ranger", op.value("retirer", ""));
-    if (!tablesModifiees_.contains(nom)) {
-      operations.push_back(op);
-    }
-  }
-  if (!operations.empty()) {
-    entree["operations"] = std::move(operations);
+  if (!operations_.empty()) {
+    entree["operations"] = operations_;
   }
   return entree;
 }
 
-// Under the lock: another process's commits are read first (the company read again, this
-// commit applied over it), then the entry goes at the end of the journal, synced. A journal that
-// does not continue the company file is replaced whole, with its header.
-std::optional<Refus> Societe::enregistrer() {
-  if (tablesModifiees_.empty() && operations_.empty() && !champsModifies_) {
-    return std::nullopt;
+Societe::Section::Section(Societe& societe) : societe_(societe) {
+  if (societe_.sections_++ > 0) {
+    return;
   }
-  const Json entree = entreeEnCours();
-  auto verrou = plateforme::Verrou::prendre(cheminVerrou(chemin_));
+  auto verrou = plateforme::Verrou::prendre(cheminVerrou(societe_.chemin_));
   if (!verrou) {
-    return refus("Enregistrement impossible: verrou " + cheminVerrou(chemin_) + ": " +
-                 verrou.faute().texte());
+    refus_ = refus("Enregistrement impossible: verrou " + cheminVerrou(societe_.chemin_) + ": " +
+                   verrou.faute().texte());
+    return;
   }
+  verrou_.emplace(std::move(*verrou));
+  if (auto erreur = societe_.rattraper()) {
+    refus_ = refus("Enregistrement impossible: " + *erreur);
+  }
+}
+
+Societe::Section::~Section() {
+  --societe_.sections_;
+}
+
+// Under the lock: what other processes committed since this one last read or wrote is applied,
+// their new journal lines only when the files are the same; else the company is read again and
+// this process's pending changes applied over it.
+std::optional<std::string> Societe::rattraper() {
   auto socle = plateforme::empreinteFichier(chemin_);
   auto journal = plateforme::empreinteFichier(cheminJournal(chemin_));
   if (!socle || !journal) {
-    return refus("Enregistrement impossible: " + (socle ? journal.faute() : socle.faute()).texte());
+    return (socle ? journal.faute() : socle.faute()).texte();
   }
   const bool ailleurs = *socle != disque_->socle || journal->existe != disque_->journalValide ||
                         (journal->existe && (journal->identite != disque_->journal.identite ||
                                              journal->taille < disque_->journalLu));
-  bool autresEntrees = false;
-  if (!ailleurs && journal->existe && journal->taille > disque_->journalLu) {
-    auto texte = plateforme::lireDepuis(cheminJournal(chemin_), disque_->journalLu);
-    autresEntrees = !texte || !lireLignes(*texte).entrees.empty();
-  }
-  // Until the entry is in the journal, the company in memory stays marked as changed.
-  auto tables = tablesModifiees_;
-  auto operations = operations_;
-  const bool champs = champsModifies_;
-  auto echec = [&](const std::string& erreur) {
-    tablesModifiees_ = tables;
-    operations_ = operations;
-    champsModifies_ = champs;
-    return refus("Enregistrement impossible: " + erreur);
-  };
-  if (ailleurs || autresEntrees) {
-    if (auto erreur = recharger()) {
-      return echec(*erreur);
+  if (!ailleurs) {
+    if (!journal->existe || journal->taille == disque_->journalLu) {
+      return std::nullopt;
     }
+    auto texte = plateforme::lireDepuis(cheminJournal(chemin_), disque_->journalLu);
+    Lignes lignes = texte ? lireLignes(*texte) : Lignes{};
+    if (texte && lignes.entrees.empty()) {
+      return std::nullopt; // a torn entry of a killed process, cut by the next commit
+    }
+    if (texte && !enAttente()) {
+      for (const Json& entree : lignes.entrees) {
+        appliquer(entree);
+      }
+      disque_->journalLu += lignes.fin;
+      disque_->journal = *journal;
+      return std::nullopt;
+    }
+  }
+  const Json entree = entreeEnCours();
+  const Json operations = operations_;
+  const bool champs = champsModifies_;
+  auto erreur = recharger();
+  if (!erreur) {
     appliquer(entree);
   }
-  if (auto erreur = ecrireEntree(entree)) {
-    return echec(*erreur);
+  operations_ = operations;
+  champsModifies_ = champs;
+  return erreur;
+}
+
+// Under the lock, the company up to date: the entry goes at the end of the journal, synced. A
+// journal that does not continue the company file is replaced whole, with its header.
+std::optional<Refus> Societe::enregistrer() {
+  if (!enAttente()) {
+    return std::nullopt;
   }
-  tablesModifiees_.clear();
+  Section section(*this);
+  if (section.echec()) {
+    return *section.echec();
+  }
+  if (auto erreur = ecrireEntree(entreeEnCours())) {
+    return refus("Enregistrement impossible: " + *erreur);
+  }
   operations_ = Json::array();
   champsModifies_ = false;
   if (disque_->journalLu > std::max<std::uint64_t>(disque_->socle.taille, journalMinimal)) {

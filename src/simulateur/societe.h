@@ -7,11 +7,11 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "plateforme/journal.h"
 #include "simulateur/definitions.h"
 #include "simulateur/fautes.h"
 
@@ -23,9 +23,10 @@ inline constexpr const char* variableServeur = "VANDRAKE_SIMULATEUR_SERVEUR";
 std::string dossierServeur();
 void definirDossierServeur(std::string dossier);
 
-// Every commit appends one line to the company's journal (<fichier>.journal), under a lock shared
-// with the other processes; the journal is folded into the company file once it outgrows it. A
-// company reopened unchanged in the same process is taken back from memory.
+// Every commit appends one line of record operations to the company's journal
+// (<fichier>.journal), under a lock shared with the other processes; the journal is folded into
+// the company file once it outgrows it. A company reopened unchanged in the same process is taken
+// back from memory.
 class Societe {
 public:
   // The company of the file, shared with the applications that already have it open.
@@ -44,8 +45,6 @@ public:
 
   // The records of a table ("compta.comptesG"), to read.
   const nlohmann::json& lire(std::string_view nom) const;
-  // The same, to change in place: the whole table goes into the next commit.
-  nlohmann::json& table(std::string_view nom);
   // The first record whose field `champ` holds the key `cle` (compared by text), by an index.
   const nlohmann::json* trouver(std::string_view nom, std::string_view champ, std::string_view cle);
   // The positions in the table of the records whose field holds that key, in table order.
@@ -53,10 +52,34 @@ public:
                                             std::string_view cle);
   // Replaces the first record of that key, or appends it; only that record goes into the commit.
   void ranger(std::string_view nom, std::string_view champ, nlohmann::json enregistrement);
+  // The same for a key of several fields (a field absent from a record reads as empty).
+  void rangerParCle(std::string_view nom, const std::vector<std::string>& champs,
+                    nlohmann::json enregistrement);
+  // Appends a record to a table without a key.
+  void ajouter(std::string_view nom, nlohmann::json enregistrement);
   // Removes the first record of that key.
   void retirer(std::string_view nom, std::string_view champ, std::string_view cle);
+  void retirerParCle(std::string_view nom, const std::vector<std::string>& champs,
+                     const std::vector<std::string>& cles);
   // Commits what changed since the previous commit.
   std::optional<Refus> enregistrer();
+
+  // The lock held from a committing call's start to its end, the company first brought up to what
+  // other processes committed: numbers and changes are then made on the committed state and no
+  // other process commits in between. Nested sections share the outermost one's lock.
+  class Section {
+  public:
+    explicit Section(Societe& societe);
+    ~Section();
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
+    const std::optional<Refus>& echec() const { return refus_; }
+
+  private:
+    Societe& societe_;
+    std::optional<plateforme::Verrou> verrou_;
+    std::optional<Refus> refus_;
+  };
 
   std::vector<ChampLibre> champsLibres(const Espece& espece) const;
   void declarerChampLibre(const Espece& espece, const ChampLibre& champ);
@@ -72,9 +95,17 @@ private:
   static Issue<std::shared_ptr<Societe>> charger(const std::string& chemin);
   std::optional<std::string> rafraichir();
   std::optional<std::string> recharger();
+  std::optional<std::string> rattraper();
+  bool enAttente() const;
   void appliquer(const nlohmann::json& entree);
-  void rangerSansTrace(const std::string& nom, const std::string& champ, nlohmann::json e);
-  void retirerSansTrace(const std::string& nom, const std::string& champ, const std::string& cle);
+  void rangerSansTrace(const std::string& nom, const std::vector<std::string>& champs,
+                       nlohmann::json e);
+  void placer(const std::string& nom, std::optional<std::size_t> position, nlohmann::json e);
+  void retirerSansTrace(const std::string& nom, const std::vector<std::string>& champs,
+                        const std::vector<std::string>& cles);
+  std::optional<std::size_t> position(const std::string& nom,
+                                      const std::vector<std::string>& champs,
+                                      const std::vector<std::string>& cles);
   nlohmann::json& tableBrute(std::string_view nom);
   Index& index(const std::string& nom, const std::string& champ);
   void oublierIndex(const std::string& nom);
@@ -87,11 +118,11 @@ private:
   nlohmann::json donnees_;
   std::vector<Regle> regles_;
   std::unique_ptr<Disque> disque_;
-  // Not yet committed: whole tables changed in place, record operations, free fields declared.
-  std::set<std::string> tablesModifiees_;
+  // Not yet committed: record operations, free fields declared.
   nlohmann::json operations_ = nlohmann::json::array();
   bool champsModifies_ = false;
   std::map<std::pair<std::string, std::string>, Index> index_;
+  int sections_ = 0;
 
 public:
   ~Societe();

@@ -35,12 +35,12 @@ std::string cleDocument(std::int64_t type, std::string_view piece);
 
 // The stock record of the item in the depot: the depot's own (without DP_No) when no location is
 // given, else the location's; null when there is none.
-nlohmann::json* trouverStock(Societe& societe, const std::string& article,
-                             const nlohmann::json& depot,
-                             const nlohmann::json& emplacement = nullptr);
-// The same, created with a quantity of 0 when there is none.
-nlohmann::json& stockDe(Societe& societe, const std::string& article, const nlohmann::json& depot,
-                        const nlohmann::json& emplacement = nullptr);
+const nlohmann::json* trouverStock(Societe& societe, const std::string& article,
+                                   const nlohmann::json& depot,
+                                   const nlohmann::json& emplacement = nullptr);
+// Adds the quantity to that stock record (created at 0 when there is none), ranged by its key.
+void bougerStock(Societe& societe, const std::string& article, const nlohmann::json& depot,
+                 const nlohmann::json& emplacement, double quantite);
 
 // Removes the stored lines of the document of that key, taking their stock moves back.
 void retirerLignes(Societe& societe, const std::string& cle);

@@ -38,15 +38,15 @@ void mouvoir(Societe& societe, const Json& ligne, int sens) {
   if (signe == 0 || article.empty()) {
     return;
   }
-  Json& stock = stockDe(societe, article, ligne.value("DE_No", Json(0)));
-  stock["AS_QteSto"] = stock.value("AS_QteSto", 0.0) + sens * signe * ligne.value("DL_Qte", 0.0);
+  bougerStock(societe, article, ligne.value("DE_No", Json(0)), nullptr,
+              sens * signe * ligne.value("DL_Qte", 0.0));
 }
 
 } // namespace
 
-Json* documents::trouverStock(Societe& societe, const std::string& article, const Json& depot,
-                              const Json& emplacement) {
-  for (Json& stock : societe.table(tableStocks)) {
+const Json* documents::trouverStock(Societe& societe, const std::string& article,
+                                    const Json& depot, const Json& emplacement) {
+  for (const Json& stock : societe.lire(tableStocks)) {
     const bool memeEmplacement =
         emplacement.is_null() ? !stock.contains("DP_No")
                               : texteDeCle(stock.value("DP_No", Json())) == texteDeCle(emplacement);
@@ -58,31 +58,33 @@ Json* documents::trouverStock(Societe& societe, const std::string& article, cons
   return nullptr;
 }
 
-Json& documents::stockDe(Societe& societe, const std::string& article, const Json& depot,
-                         const Json& emplacement) {
-  if (Json* stock = trouverStock(societe, article, depot, emplacement)) {
-    return *stock;
+void documents::bougerStock(Societe& societe, const std::string& article, const Json& depot,
+                            const Json& emplacement, double quantite) {
+  Json stock;
+  if (const Json* ancien = trouverStock(societe, article, depot, emplacement)) {
+    stock = *ancien;
+  } else {
+    stock = {{"AR_Ref", article}, {"DE_No", depot}};
+    if (!emplacement.is_null()) {
+      stock["DP_No"] = emplacement;
+    }
   }
-  Json& stocks = societe.table(tableStocks);
-  Json nouveau = {{"AR_Ref", article}, {"DE_No", depot}};
-  if (!emplacement.is_null()) {
-    nouveau["DP_No"] = emplacement;
-  }
-  nouveau["AS_QteSto"] = 0.0;
-  stocks.push_back(std::move(nouveau));
-  return stocks.back();
+  stock["AS_QteSto"] = stock.value("AS_QteSto", 0.0) + quantite;
+  societe.rangerParCle(tableStocks, {"AR_Ref", "DE_No", "DP_No"}, std::move(stock));
 }
 
 void documents::retirerLignes(Societe& societe, const std::string& cle) {
-  Json gardees = Json::array();
-  for (Json& ligne : societe.table(tableLignes)) {
+  std::vector<Json> retirees;
+  for (const Json& ligne : societe.lire(tableLignes)) {
     if (ligne.value("DO_Cle", std::string()) == cle) {
-      mouvoir(societe, ligne, -1);
-    } else {
-      gardees.push_back(std::move(ligne));
+      retirees.push_back(ligne);
     }
   }
-  societe.table(tableLignes) = std::move(gardees);
+  for (const Json& ligne : retirees) {
+    mouvoir(societe, ligne, -1);
+    societe.retirerParCle(tableLignes, {"DO_Cle", "DL_No"},
+                    {cle, texteDeCle(ligne.value("DL_No", Json()))});
+  }
 }
 
 namespace especes {

@@ -44,10 +44,10 @@ double nombreDe(const Json& enregistrement, const char* champ) {
 }
 
 // The stored instalment of an instalment object, found by its document and number.
-Json* echeanceStockee(Societe& societe, const ObjetSimule& echeance) {
+const Json* echeanceStockee(Societe& societe, const ObjetSimule& echeance) {
   const std::string document = texteDeCle(echeance.champ("DO_Cle"));
   const std::string numero = texteDeCle(echeance.champ("DR_No"));
-  for (Json& e : societe.table(tableEcheances)) {
+  for (const Json& e : societe.lire(tableEcheances)) {
     if (texteDeCle(e.value("DO_Cle", Json())) == document &&
         texteDeCle(e.value("DR_No", Json())) == numero) {
       return &e;
@@ -155,19 +155,22 @@ std::optional<Refus> traiter(ObjetSimule& process) {
   Societe& societe = *process.societe;
   std::vector<Valeur> lignes;
   for (const Imputation& i : imputations(process)) {
-    Json* echeance = echeanceStockee(societe, *ObjetSimule::de(i.echeance));
-    if (echeance == nullptr) {
+    const Json* stockee = echeanceStockee(societe, *ObjetSimule::de(i.echeance));
+    if (stockee == nullptr) {
       return refusSage("L'échéance n'existe pas.");
     }
-    const double regle = nombreDe(*echeance, "DR_MontantRegle") + i.montant;
-    (*echeance)["DR_MontantRegle"] = regle;
-    (*echeance)["DR_Regle"] = nombreDe(*echeance, "DR_Montant") - regle < tolerance;
-    const std::string cle = texteDeCle(echeance->value("DO_Cle", Json()));
-    if (Json* document =
-            chercherEnregistrement(societe.table(documents::tableDocuments), "DO_Cle", cle)) {
-      (*document)["DO_MontantRegle"] = nombreDe(*document, "DO_MontantRegle") + i.montant;
+    Json echeance = *stockee;
+    const double regle = nombreDe(echeance, "DR_MontantRegle") + i.montant;
+    echeance["DR_MontantRegle"] = regle;
+    echeance["DR_Regle"] = nombreDe(echeance, "DR_Montant") - regle < tolerance;
+    societe.rangerParCle(tableEcheances, {"DO_Cle", "DR_No"}, echeance);
+    const std::string cle = texteDeCle(echeance.value("DO_Cle", Json()));
+    if (const Json* stocke = societe.trouver(documents::tableDocuments, "DO_Cle", cle)) {
+      Json document = *stocke;
+      document["DO_MontantRegle"] = nombreDe(document, "DO_MontantRegle") + i.montant;
+      societe.ranger(documents::tableDocuments, "DO_Cle", std::move(document));
     }
-    lignes.push_back(ligneResultat(process, *echeance, i.montant));
+    lignes.push_back(ligneResultat(process, echeance, i.montant));
   }
   process.contenu.clear();
   process.liens[listeResultat] = nouvelleCollection(std::move(lignes), process.societe);

@@ -120,7 +120,7 @@ Issue<Valeur> ecrireVentilation(ObjetSimule& ventilation, Arguments) {
   Societe& societe = *proprietaire->societe;
   if (compteAnalytique(societe, texteDe(*proprietaire, "CG_Num"))) {
     instantane["EC_No"] = versJson(proprietaire->champ("EC_No"));
-    societe.table(tableVentilations).push_back(std::move(instantane));
+    societe.ajouter(tableVentilations, std::move(instantane));
     if (auto refus = societe.enregistrer()) {
       return *refus;
     }
@@ -250,8 +250,7 @@ std::optional<Refus> traiter(ObjetSimule& process) {
   Societe& societe = *process.societe;
   const ObjetSimule& journal = *lien(process, "Journal");
   const std::string code = texteDe(journal, "JO_Num");
-  Json& ecritures = societe.table(tableEcritures);
-  Json& ventilations = societe.table(tableVentilations);
+  const Json& ecritures = societe.lire(tableEcritures);
   const std::string piece = nombreDe(journal, "JO_NumPiece") != 0 ? prochainePiece(ecritures, code)
                                                                   : texteDe(process, "EC_Piece");
   const bool journalAnalytique = journal.champ("JO_SaisAnal").booleen();
@@ -275,10 +274,10 @@ std::optional<Refus> traiter(ObjetSimule& process) {
     if (journalAnalytique && compteAnalytique(societe, ligne.value("CG_Num", ""))) {
       for (Json& v : ligne["analytiques"]) {
         v["EC_No"] = numero;
-        ventilations.push_back(std::move(v));
+        societe.ajouter(tableVentilations, std::move(v));
       }
     }
-    ecritures.push_back(ecriture);
+    societe.ranger(tableEcritures, "EC_No", ecriture);
     ecrites.push_back(Valeur::objet(depuisEnregistrement("Ecriture", process.societe, ecriture)));
     ++numero;
   }

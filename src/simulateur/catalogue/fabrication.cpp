@@ -29,11 +29,11 @@ std::string documentStocke(const ObjetSimule& process) {
   return process.societe->trouver(tableDocuments, "DO_Cle", cle) != nullptr ? cle : std::string();
 }
 
-std::vector<Json*> lignesDe(Societe& societe, const std::string& cle) {
-  std::vector<Json*> lignes;
-  for (Json& ligne : societe.table(tableLignes)) {
+std::vector<Json> lignesDe(Societe& societe, const std::string& cle) {
+  std::vector<Json> lignes;
+  for (const Json& ligne : societe.lire(tableLignes)) {
     if (ligne.value("DO_Cle", std::string()) == cle) {
-      lignes.push_back(&ligne);
+      lignes.push_back(ligne);
     }
   }
   return lignes;
@@ -46,8 +46,8 @@ std::vector<ErreurSage> refusDe(const ObjetSimule& process) {
   }
   bool produit = false;
   bool composant = false;
-  for (const Json* ligne : lignesDe(*process.societe, cle)) {
-    const double quantite = ligne->value("DL_Qte", 0.0);
+  for (const Json& ligne : lignesDe(*process.societe, cle)) {
+    const double quantite = ligne.value("DL_Qte", 0.0);
     produit = produit || quantite > 0;
     composant = composant || quantite < 0;
   }
@@ -72,20 +72,21 @@ std::optional<Refus> recalculer(ObjetSimule& process) {
     return refusSage(refus.front().texte);
   }
   Societe& societe = *process.societe;
-  std::vector<Json*> lignes = lignesDe(societe, documentStocke(process));
+  std::vector<Json> lignes = lignesDe(societe, documentStocke(process));
   double cout = 0;
   double produite = 0;
-  for (const Json* ligne : lignes) {
-    const double quantite = ligne->value("DL_Qte", 0.0);
+  for (const Json& ligne : lignes) {
+    const double quantite = ligne.value("DL_Qte", 0.0);
     if (quantite < 0) {
-      cout += -quantite * prixAchat(societe, ligne->value("AR_Ref", std::string()));
+      cout += -quantite * prixAchat(societe, ligne.value("AR_Ref", std::string()));
     } else {
       produite += quantite;
     }
   }
-  for (Json* ligne : lignes) {
-    if (ligne->value("DL_Qte", 0.0) > 0) {
-      (*ligne)["DL_PrixUnitaire"] = cout / produite;
+  for (Json& ligne : lignes) {
+    if (ligne.value("DL_Qte", 0.0) > 0) {
+      ligne["DL_PrixUnitaire"] = cout / produite;
+      societe.rangerParCle(tableLignes, {"DO_Cle", "DL_No"}, std::move(ligne));
     }
   }
   return std::nullopt;

@@ -207,8 +207,7 @@ std::variant<Placement, std::vector<ErreurSage>> placement(ObjetSimule& transfer
 
 void deplacer(Societe& societe, const Placement& p, const Json& depot, const Json& emplacement,
               double quantite) {
-  Json& stock = stockDe(societe, p.article, depot, emplacement);
-  stock["AS_QteSto"] = stock.value("AS_QteSto", 0.0) + quantite;
+  bougerStock(societe, p.article, depot, emplacement, quantite);
 }
 
 // Process: the line stored under the document, then the stock moved.

@@ -106,18 +106,17 @@ Json produire(Societe& societe, Json document, std::vector<Json> lignes, std::in
     ligne["DO_Cle"] = document["DO_Cle"];
     ligne["DO_Type"] = cible;
     ligne["DO_Piece"] = piece;
-    societe.table(tableLignes).push_back(std::move(ligne));
+    societe.rangerParCle(tableLignes, {"DO_Cle", "DL_No"}, std::move(ligne));
   }
-  societe.table(tableDocuments).push_back(document);
+  societe.ranger(tableDocuments, "DO_Cle", document);
   return document;
 }
 
 void retirerDocument(Societe& societe, const std::string& cle) {
   retirerLignes(societe, cle);
-  Json& table = societe.table(tableDocuments);
-  table.erase(std::remove_if(table.begin(), table.end(),
-                             [&](const Json& d) { return d.value("DO_Cle", "") == cle; }),
-              table.end());
+  while (societe.trouver(tableDocuments, "DO_Cle", cle) != nullptr) {
+    societe.retirer(tableDocuments, "DO_Cle", cle);
+  }
 }
 
 std::optional<Refus> traiter(ObjetSimule& process, std::int64_t cible) {

@@ -89,7 +89,7 @@ TEST_F(Journal, UnEnregistrementVaAuJournalEtLaSocieteRelueLeRetrouve) {
     s->ranger("compta.collaborateurs", "Identite", collaborateur("Durand"));
     ASSERT_FALSE(s->enregistrer());
     s->ranger("compta.collaborateurs", "Identite", collaborateur("Martin"));
-    s->table("compta.comptesG").push_back({{"CG_Num", "512000"}});
+    s->ajouter("compta.comptesG", {{"CG_Num", "512000"}});
     ASSERT_FALSE(s->enregistrer());
     s->retirer("compta.collaborateurs", "Identite", "Durand");
     ASSERT_FALSE(s->enregistrer());
@@ -127,7 +127,7 @@ TEST_F(Journal, UneSocieteInchangeeRouverteNEstPasRelue) {
   EXPECT_NE(ouvrir()->trouver("compta.collaborateurs", "Identite", "Durand"), nullptr);
 
   // Changes in memory never committed are not kept for the next opening.
-  ouvrir()->table("compta.collaborateurs").clear();
+  ouvrir()->retirer("compta.collaborateurs", "Identite", "Durand");
   EXPECT_EQ(ouvrir()->lire("compta.collaborateurs").size(), 1u);
 }
 
