@@ -60,20 +60,29 @@ def charger_societe(chemin):
         if "champsLibres" in entree:
             societe["champsLibres"] = entree["champsLibres"]
         for op in entree.get("operations", []):
-            champ = op.get("champ", "")
-            if "ranger" in op:
+            # A key of one field ("champ", "cle") or of several ("champs", "cles"); the first
+            # field must be present, the others read as empty when absent.
+            champs = op.get("champs", [op.get("champ", "")])
+
+            def premier(t, cles):
+                return next((i for i, x in enumerate(t) if champs[0] in x and
+                             [cle(x.get(c)) for c in champs] == cles), None)
+
+            if "ajouter" in op:
+                table(op["ajouter"]).append(op.get("enregistrement", {}))
+            elif "ranger" in op:
                 t = table(op["ranger"])
                 e = op.get("enregistrement", {})
-                memes = [i for i, x in enumerate(t) if champ in x and cle(x[champ]) == cle(e.get(champ))]
-                if memes:
-                    t[memes[0]] = e
-                else:
+                i = premier(t, [cle(e.get(c)) for c in champs])
+                if i is None:
                     t.append(e)
+                else:
+                    t[i] = e
             else:
                 t = table(op["retirer"])
-                memes = [i for i, x in enumerate(t) if champ in x and cle(x[champ]) == op.get("cle", "")]
-                if memes:
-                    del t[memes[0]]
+                i = premier(t, op.get("cles", [op.get("cle", "")]))
+                if i is not None:
+                    del t[i]
     return societe
 
 
@@ -113,10 +122,10 @@ class Arbre:
         sortie, erreur = p.communicate(timeout=600)
         return p.returncode, sortie, erreur
 
-    def verifier(self, reponses, bilan, pertes_admises):
-        """Les fautes trouvées : chaque demande une fois, aucune écrite deux fois. Une demande
-        archivée en succès mais absente de la société est une perte du simulateur (deux processus
-        qui réécrivent chacun tout le fichier société) : comptée, faute seulement si refusée."""
+    def verifier(self, reponses):
+        """Les fautes trouvées : chaque demande une fois, aucune écrite deux fois ; une demande
+        archivée en succès est écrite une fois, une demande en échec jamais, et les numéros
+        d'écriture sont distincts."""
         fautes = []
         ou = collections.Counter()
         lieux = {}
@@ -140,21 +149,22 @@ class Arbre:
         except Exception as e:  # the company file must always load
             return fautes + [f"fichier société illisible : {e}"]
         ecrites = collections.Counter()
+        numeros = collections.Counter()
         for e in societe.get("compta", {}).get("ecritures", []):
             ecrites[e.get("EC_Reference") or e.get("EC_RefPiece")] += 1
+            numeros[e.get("EC_No")] += 1
+        doubles = [n for n, c in numeros.items() if c > 1]
+        if doubles:
+            fautes.append(f"numéros d'écriture stockés deux fois : {doubles[:10]}")
         for nom in self.noms:
             ref = "R" + nom[1:6]
             attendu = ecrites[ref] // 2  # two lines per request
             if lieux.get(nom) == "archives":
-                if attendu == 0 and pertes_admises:
-                    bilan["pertes"] += 1
-                elif attendu != 1:
+                if attendu != 1:
                     fautes.append(f"{nom} archivée en succès, écrite {attendu} fois")
             elif reponses.get(nom) == "DEMANDE_INTERROMPUE":
                 if attendu > 1:
                     fautes.append(f"{nom} interrompue, écrite {attendu} fois")
-            elif attendu == 1 and pertes_admises:
-                bilan["echecs_simulateur"] += 1  # its save failed, a later save kept the record
             elif attendu != 0:
                 fautes.append(f"{nom} en échec ({reponses.get(nom)}), écrite {attendu} fois")
         return fautes
@@ -205,7 +215,7 @@ def passage(args, mode, graine, bilan):
             return [f"balayage de reprise : statut {statut}, {erreur[:300]!r}"]
         reponses.update(codes(sortie))
         bilan["interrompues"] += sum(1 for c in reponses.values() if c == "DEMANDE_INTERROMPUE")
-        return arbre.verifier(reponses, bilan, mode == "double" and not args.strict_simulateur)
+        return arbre.verifier(reponses)
     finally:
         shutil.rmtree(base, ignore_errors=True)
 
@@ -219,8 +229,6 @@ def main():
     ap.add_argument("--fenetre", type=float, default=0,
                     help="instant d'arrêt au plus (s) ; par défaut la durée d'un balayage entier")
     ap.add_argument("--graine", type=int, default=int(time.time()))
-    ap.add_argument("--strict-simulateur", action="store_true",
-                    help="une écriture perdue par le simulateur entre deux processus est une faute")
     args = ap.parse_args()
     if not args.fenetre:
         base = tempfile.mkdtemp(prefix="arret-")
@@ -243,9 +251,7 @@ def main():
     print(f"{args.demandes} demandes, arrêt dans les {args.fenetre:.2f} s : {n} passages (balayage {bilan['balayage']}, travailleur {bilan['travailleur']}, "
           f"double {bilan['double']}), {bilan['tues']} arrêts brutaux, "
           f"{bilan['interrompues']} demandes interrompues, {bilan['absentes']} absentes au moment "
-          f"de leur lecture (deux balayages), {bilan['pertes']} écritures perdues et "
-          f"{bilan['echecs_simulateur']} échecs d'enregistrement suivis d'écriture par le "
-          f"simulateur entre deux processus, aucune faute (graine {args.graine})")
+          f"de leur lecture (deux balayages), aucune faute (graine {args.graine})")
     return 0
 
 

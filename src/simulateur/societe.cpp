@@ -466,15 +466,15 @@ void Societe::appliquer(const Json& entree) {
   using Textes = std::vector<std::string>;
   for (const Json& op : entree.value("operations", Json::array())) {
     // A key of one field ("champ", "cle") or of several ("champs", "cles").
-    const Textes champs = op.contains("champs") ? op.value("champs", Textes())
-                                                : Textes{op.value("champ", "")};
+    const Textes champs =
+        op.contains("champs") ? op.value("champs", Textes()) : Textes{op.value("champ", "")};
     if (op.contains("ranger")) {
       rangerSansTrace(op.value("ranger", ""), champs, op.value("enregistrement", Json::object()));
     } else if (op.contains("ajouter")) {
       placer(op.value("ajouter", ""), std::nullopt, op.value("enregistrement", Json::object()));
     } else {
-      const Textes cles = op.contains("cles") ? op.value("cles", Textes())
-                                              : Textes{op.value("cle", "")};
+      const Textes cles =
+          op.contains("cles") ? op.value("cles", Textes()) : Textes{op.value("cle", "")};
       retirerSansTrace(op.value("retirer", ""), champs, cles);
     }
   }

@@ -44,8 +44,8 @@ void mouvoir(Societe& societe, const Json& ligne, int sens) {
 
 } // namespace
 
-const Json* documents::trouverStock(Societe& societe, const std::string& article,
-                                    const Json& depot, const Json& emplacement) {
+const Json* documents::trouverStock(Societe& societe, const std::string& article, const Json& depot,
+                                    const Json& emplacement) {
   for (const Json& stock : societe.lire(tableStocks)) {
     const bool memeEmplacement =
         emplacement.is_null() ? !stock.contains("DP_No")
@@ -83,7 +83,7 @@ void documents::retirerLignes(Societe& societe, const std::string& cle) {
   for (const Json& ligne : retirees) {
     mouvoir(societe, ligne, -1);
     societe.retirerParCle(tableLignes, {"DO_Cle", "DL_No"},
-                    {cle, texteDeCle(ligne.value("DL_No", Json()))});
+                          {cle, texteDeCle(ligne.value("DL_No", Json()))});
   }
 }
 
