@@ -92,8 +92,12 @@ std::optional<std::vector<model::resultatBalayage>> balayerToutesLesSocietes() {
     plateforme::ecrireErreur(fmt::format("balayage {}: {}\n", racine, fichiers.faute().texte()));
     return std::nullopt;
   }
+  return traiterListe(*fichiers);
+}
+
+std::vector<model::resultatBalayage> traiterListe(const std::vector<std::string>& fichiers) {
   std::vector<model::resultatBalayage> resultats;
-  for (const std::string& fichier : *fichiers) {
+  for (const std::string& fichier : fichiers) {
     model::Reponse reponse = traiterFichierPendant(fichier);
     const bool enCours = !reponse.erreurs.empty() && reponse.erreurs.front().code == codeEnCours;
     if (!enCours) { // another process holds it and answers for it

@@ -13,6 +13,10 @@ namespace vandrake::app {
 // cause is on standard error.
 std::optional<std::vector<model::resultatBalayage>> balayerToutesLesSocietes();
 
+// The scan's step over the files it listed, in order; a file that another process holds is left
+// out, one gone since the listing is answered FICHIER_INTROUVABLE and nothing is made for it.
+std::vector<model::resultatBalayage> traiterListe(const std::vector<std::string>& fichiers);
+
 // The whole program, given its arguments (the program's name left out); answers the exit
 // status.
 int executer(const std::vector<std::string>& arguments);

@@ -103,6 +103,9 @@ std::string fermerLog(std::optional<applog::Logger>& log, const model::Reponse& 
   }
   log->Resultat(reponse);
   log->Close();
+  if (const std::optional<Faute>& manquee = log->EcritureManquee()) {
+    avertir(fmt::format("log {} incomplet ({})", log->Path(), manquee->texte()));
+  }
   return log->Path();
 }
 

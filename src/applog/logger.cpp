@@ -79,7 +79,13 @@ Resultat<Logger> Logger::New(std::string_view cheminRequete, std::string_view do
 }
 
 void Logger::ecrireEtape(std::string_view texte) {
-  (void)fichier_.ecrire(ligneEtape(horloge_(), texte));
+  ecrireLigne(ligneEtape(horloge_(), texte));
+}
+
+void Logger::ecrireLigne(std::string_view ligne) {
+  if (Statut s = fichier_.ecrire(ligne); !s && !manquee_) {
+    manquee_ = s.faute();
+  }
 }
 
 void Logger::Resultat(const model::Reponse& reponse) {
@@ -88,7 +94,7 @@ void Logger::Resultat(const model::Reponse& reponse) {
     Etape("erreur de sérialisation du résultat: {}", ligne.faute().texte());
     return;
   }
-  (void)fichier_.ecrire(fmt::format("[RESULTAT] {}\n", *ligne));
+  ecrireLigne(fmt::format("[RESULTAT] {}\n", *ligne));
 }
 
 } // namespace vandrake::applog

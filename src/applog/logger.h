@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fmt/format.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,15 +41,20 @@ public:
   void Close() { fichier_.fermer(); }
   const std::string& Path() const { return path_; }
 
+  // The first write that failed (a full disk): the log lacks that line and may lack the next.
+  const std::optional<Faute>& EcritureManquee() const { return manquee_; }
+
 private:
   Logger(plateforme::FichierEcriture fichier, std::string path, Horloge horloge)
       : fichier_(std::move(fichier)), path_(std::move(path)), horloge_(horloge) {}
 
   void ecrireEtape(std::string_view texte);
+  void ecrireLigne(std::string_view ligne);
 
   plateforme::FichierEcriture fichier_;
   std::string path_;
   Horloge horloge_;
+  std::optional<Faute> manquee_;
 };
 
 } // namespace vandrake::applog

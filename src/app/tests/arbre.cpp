@@ -184,7 +184,8 @@ Execution Arbre::lancer(const std::vector<std::string>& arguments, std::string_v
                                                      : sortie,
                                       plateforme::joindre(base_, "erreur.txt")};
   EXPECT_TRUE(plateforme::ecrireFichier(flux.entree, entree));
-  std::vector<std::string> commande{binaire_};
+  std::vector<std::string> commande = prefixe_;
+  commande.push_back(binaire_);
   commande.insert(commande.end(), arguments.begin(), arguments.end());
   // Relative request paths are taken from the program's folder.
   const fs::path ici = fs::current_path();

@@ -61,6 +61,10 @@ public:
   Execution lancer(const std::vector<std::string>& arguments, std::string_view entree = {},
                    const std::string& sortie = {});
 
+  // The next runs go through this command, the program's command line appended to it (a Linux
+  // command such as unshare or setpriv); empty, the program is run directly.
+  void lancerPar(std::vector<std::string> prefixe) { prefixe_ = std::move(prefixe); }
+
   // The working folder of the next runs, relative to the program's folder (the latter by
   // default).
   void travaillerDans(std::string_view relatif) { courant_ = chemin(relatif); }
@@ -83,6 +87,7 @@ private:
   std::string temporaire_; // base_/temporaire
   std::string binaire_;
   std::string courant_;
+  std::vector<std::string> prefixe_;
   std::string outilSecrets_;
   std::vector<std::string> sorties_;
   std::vector<std::string> secrets_;
