@@ -11,7 +11,7 @@
 #                               Vandrake (option "synchroniser" du simulateur) comme pour le
 #                               plancher ; sans, le temps d'un fdatasync, qui varie de 0,15 à 1 ms
 #                               d'une passe à l'autre sur une même machine, ne noie pas le reste
-#   scripts/bench.sh --poser <dossier> <demandes> <enregistrements> <reussite 0|1> <latence ms>
+#   scripts/bench.sh --poser <dossier> <demandes> <enregistrements> <reussite 0|1|2> <latence ms>
 #                               pose seulement un arbre (pour profiler une mesure à la main)
 set -euo pipefail
 
@@ -31,9 +31,10 @@ trap 'rm -rf "$travail"' EXIT
 plancher="$travail/plancher"
 cc -O2 -o "$plancher" "$racine/bench/plancher.c"
 
-# poser <dossier> <demandes> <enregistrements> <reussite 0|1> <latence ms>
+# poser <dossier> <demandes> <enregistrements> <reussite 0|1|2> <latence ms>
 # Un programme copié, une société S de <enregistrements> collaborateurs, ses identifiants et
-# <demandes> demandes de création de collaborateur (incomplètes quand reussite vaut 0).
+# <demandes> demandes de création de collaborateur (incomplètes quand reussite vaut 0 ; mises à
+# jour des collaborateurs existants, à tour de rôle, quand elle vaut 2).
 poser() {
   local d=$1
   rm -rf "$d"
@@ -58,8 +59,11 @@ with open(chemin, "w", encoding="utf-8") as f:
 passe = time.time() - 60  # a company file laid well before its first opening
 os.utime(chemin, (passe, passe))
 for i in range(demandes):
-    data = ({"matricule": f"M{i:06d}", "nom": f"Nouveau{i}", "prenom": "B", "fonction": "Banc"}
-            if reussite else {"matricule": "", "nom": f"Incomplet{i}", "prenom": ""})
+    k = i % max(enregistrements, 1)
+    data = [{"matricule": "", "nom": f"Incomplet{i}", "prenom": ""},
+            {"matricule": f"M{i:06d}", "nom": f"Nouveau{i}", "prenom": "B", "fonction": "Banc"},
+            {"matricule": f"E{k:06d}", "nom": f"Existant{k}", "prenom": "A",
+             "fonction": f"Banc {i}"}][reussite]
     with open(os.path.join(om, f"r{i:06d}.json"), "w", encoding="utf-8") as f:
         json.dump({"methode": "compta.collaborateur.create", "data": data}, f)
 EOF
@@ -163,6 +167,8 @@ mesurer "balayage $petit réussies, société de $beaucoup" balayage $petit $bea
 mesurer "travailleur $petit réussies, société de $peu" travailleur $petit $peu 1
 mesurer "travailleur $petit réussies, société de $beaucoup" travailleur $petit $beaucoup 1
 mesurer "travailleur $grand réussies, société de $beaucoup" travailleur $grand $beaucoup 1
+mesurer "travailleur $petit mises à jour, société de $beaucoup" travailleur $petit $beaucoup 2
+mesurer "travailleur $grand mises à jour, société de $beaucoup" travailleur $grand $beaucoup 2
 mesurer "un fichier $fichiers réussies, Open $latence ms" unfichier $fichiers $peu 1 $latence
 mesurer "travailleur $fichiers réussies, Open $latence ms" travailleur $fichiers $peu 1 $latence
 
@@ -181,7 +187,11 @@ printf '%-60s %s\n' "coût par demande, société de $beaucoup / $peu (travaille
 printf '%-60s %s\n' "un fichier / travailleur, Open $latence ms" \
   "$(rapport "un fichier $fichiers réussies, Open $latence ms" \
     "travailleur $fichiers réussies, Open $latence ms")"
-printf '%-60s %s\n' "mémoire de pointe du travailleur, $grand / $petit demandes" \
-  "$(awk -v a="${memoires["travailleur $grand réussies, société de $beaucoup"]}" \
-    -v b="${memoires["travailleur $petit réussies, société de $beaucoup"]}" \
-    'BEGIN { printf "%.2f", a / b }')"
+# pointe <cas> : la mémoire de pointe du travailleur, $grand demandes sur $petit.
+pointe() {
+  awk -v a="${memoires["travailleur $grand $1, société de $beaucoup"]}" \
+    -v b="${memoires["travailleur $petit $1, société de $beaucoup"]}" 'BEGIN { printf "%.2f", a / b }'
+}
+printf '%-60s %s\n' "mémoire de pointe du travailleur, $grand / $petit mises à jour" \
+  "$(pointe "mises à jour")"
+printf '%-60s %s\n' "mémoire de pointe du travailleur, $grand / $petit créations" "$(pointe réussies)"

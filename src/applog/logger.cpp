@@ -61,14 +61,20 @@ std::string ligneEtape(const plateforme::HeureLocale& h, std::string_view texte)
 
 Resultat<Logger> Logger::New(std::string_view cheminRequete, std::string_view dossierLogs,
                              Horloge horloge) {
-  if (Statut s = plateforme::creerDossiers(dossierLogs); !s) {
-    return s.entourer(
-        fmt::format("création du dossier de logs {}", texte::guillemets(dossierLogs)));
-  }
   const std::string nom = nomDuLog(cheminRequete, horloge());
+  bool dossierCree = false;
   for (int numero = 1;; ++numero) {
     std::string path = plateforme::joindre(dossierLogs, nomNumerote(nom, numero));
     auto fichier = plateforme::FichierEcriture::creerSiAbsent(path);
+    if (!fichier && !dossierCree) {
+      // The folder is looked at only when the log cannot be created in it.
+      if (Statut s = plateforme::creerDossiers(dossierLogs); !s) {
+        return s.entourer(
+            fmt::format("création du dossier de logs {}", texte::guillemets(dossierLogs)));
+      }
+      dossierCree = true;
+      fichier = plateforme::FichierEcriture::creerSiAbsent(path);
+    }
     if (!fichier) {
       return fichier.entourer(fmt::format("création du log {}", texte::guillemets(path)));
     }

@@ -57,22 +57,26 @@ Statut verifierSource(std::string_view fichier) {
 }
 
 // Creates `dossier` and moves `fichier` into it; `cible` names the folder in the move's failure.
+// The usual case, a folder already there and a free name, is one move; anything else takes the
+// long way, which says why.
 Statut deplacerDans(std::string_view fichier, std::string_view dossier, std::string_view cible) {
   const std::string destination = joindre(dossier, plateforme::nomDe(fichier));
   const std::string source = dossierDe(fichier);
   const auto avant = plateforme::empreinteFichier(source);
-  if (Statut s = verifierSource(fichier); !s) {
-    return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
-  }
-  if (Statut s = plateforme::creerDossiers(dossier); !s) {
-    return s.entourer(fmt::format("création dossier {}", texte::guillemets(dossier)));
-  }
-  Statut s = ecarter(dossier, destination);
-  if (s) {
-    s = plateforme::deplacerFichier(fichier, destination);
-  }
-  if (!s) {
-    return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
+  if (!plateforme::deplacerSiLibre(fichier, destination)) {
+    if (Statut s = verifierSource(fichier); !s) {
+      return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
+    }
+    if (Statut s = plateforme::creerDossiers(dossier); !s) {
+      return s.entourer(fmt::format("création dossier {}", texte::guillemets(dossier)));
+    }
+    Statut s = ecarter(dossier, destination);
+    if (s) {
+      s = plateforme::deplacerFichier(fichier, destination);
+    }
+    if (!s) {
+      return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
+    }
   }
   if (avant) {
     ApresDeplacement(source, *avant);

@@ -160,7 +160,7 @@ LectureMetaSPC lireMetaSPC(std::string_view dossierRequetes) {
 Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes) {
   const std::string fichierSecrets =
       joindre(joindre(plateforme::dossierDe(dossierRequetes), "chat"), "secrets.dat");
-  auto identifiants = secrets::Charger(fichierSecrets);
+  auto identifiants = secrets::ChargerRetenu(fichierSecrets);
   if (!identifiants) {
     return faute(
         "identifiants Sage introuvables (configurez-les via zerkachat, bouton Paramètres) : {}",

@@ -27,15 +27,20 @@ std::string CheminMarque(std::string_view fichier) {
 
 Resultat<std::optional<Reclamation>> Reclamation::Prendre(std::string_view fichier) {
   const std::string marque = CheminMarque(fichier);
-  if (Statut s = plateforme::creerDossiers(plateforme::dossierDe(marque)); !s) {
-    return s.entourer(fmt::format("création dossier {}", plateforme::dossierDe(marque)));
-  }
   Marque contenu{.processus = plateforme::identifiantProcessus(), .debut = maintenant()};
   Resultat<std::string> texte = json::ecrire(contenu);
   if (!texte) {
     return texte.faute();
   }
   Resultat<std::optional<FichierVerrouille>> cree = FichierVerrouille::creer(marque, *texte);
+  if (!cree) {
+    // The folder of the markers is looked at only when a marker cannot be created in it.
+    const std::string dossier = plateforme::dossierDe(marque);
+    if (Statut s = plateforme::creerDossiers(dossier); !s) {
+      return s.entourer(fmt::format("création dossier {}", dossier));
+    }
+    cree = FichierVerrouille::creer(marque, *texte);
+  }
   if (!cree) {
     return cree.entourer(fmt::format("création {}", marque));
   }

@@ -52,6 +52,10 @@ Statut creerDossiers(std::string_view chemin);
 // Moves a file, replacing the target if it exists (on Windows across volumes too).
 Statut deplacerFichier(std::string_view source, std::string_view cible);
 
+// Moves a file to a name that is free; fails, moving nothing, when something of that name is
+// there or the target's folder is missing (and where the system cannot refuse to replace).
+Statut deplacerSiLibre(std::string_view source, std::string_view cible);
+
 // Removes a file; one already absent is fine.
 Statut supprimerFichier(std::string_view chemin);
 

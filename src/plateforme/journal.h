@@ -25,6 +25,15 @@ Resultat<Empreinte> empreinteFichier(std::string_view chemin);
 // The current time on the clock of file times, in ns since the epoch.
 std::uint64_t maintenantFichiers();
 
+// File times move by coarse ticks: a file changed again within one tick, to the same size, keeps
+// its stamp. A version whose time is this much older than the moment it was read is told apart
+// from any later one.
+inline constexpr std::uint64_t margeHorodatage = 100'000'000; // ns
+
+inline bool empreinteDistincte(const Empreinte& lue, std::uint64_t luA) {
+  return lue.modification + margeHorodatage < luA;
+}
+
 // A file open for appending, created when absent; each `ajouter` is one system write at its end.
 class FichierAjout {
 public:

@@ -1,6 +1,7 @@
 // POSIX implementation of files, folders, process and clocks.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -161,6 +162,15 @@ Statut deplacerFichier(std::string_view source, std::string_view cible) {
   const std::string s(source);
   const std::string c(cible);
   if (::rename(s.c_str(), c.c_str()) != 0) {
+    return raisonSysteme();
+  }
+  return {};
+}
+
+Statut deplacerSiLibre(std::string_view source, std::string_view cible) {
+  const std::string s(source);
+  const std::string c(cible);
+  if (::renameat2(AT_FDCWD, s.c_str(), AT_FDCWD, c.c_str(), RENAME_NOREPLACE) != 0) {
     return raisonSysteme();
   }
   return {};

@@ -170,7 +170,8 @@ void FichierVerrouille::fermer() {
 }
 
 std::int64_t identifiantProcessus() {
-  return ::getpid();
+  static const std::int64_t processus = ::getpid(); // the program never forks
+  return processus;
 }
 
 } // namespace vandrake::plateforme

@@ -226,6 +226,13 @@ Statut deplacerFichier(std::string_view source, std::string_view cible) {
   return {};
 }
 
+Statut deplacerSiLibre(std::string_view source, std::string_view cible) {
+  if (!MoveFileExW(large(source).c_str(), large(cible).c_str(), MOVEFILE_COPY_ALLOWED)) {
+    return raisonSysteme();
+  }
+  return {};
+}
+
 Statut supprimerFichier(std::string_view chemin) {
   if (DeleteFileW(large(chemin).c_str())) {
     return {};

@@ -1,8 +1,11 @@
 #include "secrets/secrets.h"
 
+#include <map>
+
 #include "json/json.h"
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
+#include "plateforme/journal.h"
 #include "plateforme/protection.h"
 
 namespace vandrake::secrets {
@@ -12,6 +15,16 @@ namespace {
 // The decoder's own text may quote the decrypted content, so it is never passed on.
 constexpr std::string_view contenuInvalide =
     "le contenu déchiffré n'est pas un objet JSON {\"login\", \"motDePasse\"}";
+
+struct Retenus {
+  plateforme::Empreinte empreinte;
+  model::SocieteCredentials identifiants;
+};
+
+std::map<std::string, Retenus, std::less<>>& retenus() {
+  static std::map<std::string, Retenus, std::less<>> fichiers;
+  return fichiers;
+}
 
 } // namespace
 
@@ -35,6 +48,24 @@ Resultat<model::SocieteCredentials> Charger(std::string_view chemin) {
   model::SocieteCredentials identifiants;
   if (!json::lire(*clair, identifiants)) {
     return faute("décodage {}: {}", chemin, contenuInvalide);
+  }
+  return identifiants;
+}
+
+Resultat<model::SocieteCredentials> ChargerRetenu(std::string_view chemin) {
+  const std::uint64_t luA = plateforme::maintenantFichiers();
+  Resultat<plateforme::Empreinte> empreinte = plateforme::empreinteFichier(chemin);
+  auto it = retenus().find(chemin);
+  if (empreinte && it != retenus().end() && it->second.empreinte == *empreinte) {
+    return it->second.identifiants;
+  }
+  if (it != retenus().end()) {
+    retenus().erase(it);
+  }
+  Resultat<model::SocieteCredentials> identifiants = Charger(chemin);
+  if (identifiants && empreinte && empreinte->existe &&
+      plateforme::empreinteDistincte(*empreinte, luA)) {
+    retenus().emplace(std::string(chemin), Retenus{*empreinte, *identifiants});
   }
   return identifiants;
 }

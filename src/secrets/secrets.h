@@ -14,6 +14,10 @@ namespace vandrake::secrets {
 // the decrypted content.
 Resultat<model::SocieteCredentials> Charger(std::string_view chemin);
 
+// Charger, kept for the process while the file keeps its size, time and identity: a worker does
+// not read and decrypt the same credentials at every request. A failure is never kept.
+Resultat<model::SocieteCredentials> ChargerRetenu(std::string_view chemin);
+
 // The plain bytes of protected bytes.
 Resultat<std::string> unprotect(std::string_view protege);
 

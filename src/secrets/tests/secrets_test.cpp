@@ -1,3 +1,5 @@
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "plateforme/chemins.h"
@@ -80,6 +82,40 @@ Sortie lancerOutil(const DossierTemporaire& t, std::string_view cible, std::stri
   EXPECT_TRUE(code.ok()) << code.faute().texte();
   auto erreur = plateforme::lireFichier(flux.erreur);
   return {code.ok() ? *code : -1, erreur.ok() ? *erreur : std::string()};
+}
+
+// What is kept for the process is the file as it stands: a rewrite is read again, a file written
+// just now is not kept (a second write within one tick of the file clock keeps its stamp), and a
+// failure is not kept either.
+TEST(Secrets, ChargerRetenuSuitLeFichier) {
+  namespace fs = std::filesystem;
+  DossierTemporaire t;
+  const std::string chemin = t / "secrets.dat";
+  const auto ilYA = [](int secondes) {
+    return fs::file_time_type::clock::now() - std::chrono::seconds(secondes);
+  };
+  // Rewritten in place: same file, and the same size for passwords of one length.
+  const auto ecrire = [&](std::string_view mdp, fs::file_time_type date) {
+    ASSERT_TRUE(plateforme::ecrireFichier(
+        chemin, proteges(fmt::format(R"({{"login":"u","motDePasse":"{}"}})", mdp))));
+    fs::last_write_time(chemin, date);
+  };
+  const auto charge = [&] {
+    auto identifiants = ChargerRetenu(chemin);
+    return identifiants ? identifiants->motDePasse : identifiants.faute().texte();
+  };
+
+  EXPECT_TRUE(charge().starts_with("lecture ")) << charge();
+  ecrire("mdp-un", ilYA(10));
+  EXPECT_EQ(charge(), "mdp-un");
+  ecrire("mdp-de", ilYA(5));
+  EXPECT_EQ(charge(), "mdp-de");
+
+  const auto maintenant = fs::file_time_type::clock::now();
+  ecrire("mdp-tr", maintenant);
+  EXPECT_EQ(charge(), "mdp-tr");
+  ecrire("mdp-qu", maintenant);
+  EXPECT_EQ(charge(), "mdp-qu");
 }
 
 TEST(OutilSecrets, EcritCeQueChargerRelit) {
