@@ -1,6 +1,9 @@
 #include "simulateur/fautes.h"
 
+#include <limits>
+
 #include "simulateur/definitions.h"
+#include "simulateur/entiers.h"
 #include "simulateur/valeurs.h"
 
 namespace vandrake::simulateur {
@@ -23,6 +26,16 @@ std::variant<automation::Valeur, std::string> lireReponse(const Json& json) {
     return automation::Valeur::null();
   }
   return depuisJson(json.value("valeur", Json()), *type);
+}
+
+// A code of 32 bits, signed or as the unsigned bit pattern of an HRESULT (0x80004005).
+std::optional<std::int32_t> codeDe(const Json& objet, std::int32_t defaut) {
+  const auto code = entier<std::int64_t>(objet, "code", defaut);
+  if (!code || *code < std::numeric_limits<std::int32_t>::min() ||
+      *code > std::numeric_limits<std::uint32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(*code));
 }
 
 bool concerne(const Regle& r, std::string_view espece, std::string_view membre) {
@@ -62,12 +75,20 @@ std::variant<Regle, std::string> lireRegle(const Json& json) {
     Regle r;
     r.espece = json.at("espece").get<std::string>();
     r.membre = json.at("membre").get<std::string>();
-    r.apres = json.value("apres", 0);
-    r.pendant = json.value("pendant", 0);
+    const auto apres = entier(json, "apres", 0);
+    const auto pendant = entier(json, "pendant", 0);
+    if (!apres || !pendant) {
+      return std::string("règle illisible: \"apres\" et \"pendant\" sont des entiers");
+    }
+    r.apres = *apres;
+    r.pendant = *pendant;
     if (json.contains("echec")) {
       r.effet = Regle::Effet::Echec;
-      r.echec = {json.value("code", automation::codes::exception),
-                 json["echec"].get<std::string>()};
+      const auto code = codeDe(json, automation::codes::exception);
+      if (!code) {
+        return std::string("règle illisible: \"code\" est un entier de 32 bits");
+      }
+      r.echec = {*code, json["echec"].get<std::string>()};
     } else if (json.contains("reponse")) {
       r.effet = Regle::Effet::Reponse;
       auto reponse = lireReponse(json["reponse"]);
@@ -78,7 +99,11 @@ std::variant<Regle, std::string> lireRegle(const Json& json) {
     } else if (json.contains("erreurs")) {
       r.effet = Regle::Effet::Refus;
       for (const Json& e : json["erreurs"]) {
-        r.erreurs.push_back({e.value("code", 0), e.value("texte", std::string())});
+        const auto code = codeDe(e, 0);
+        if (!code) {
+          return std::string("règle illisible: le \"code\" d'une erreur est un entier de 32 bits");
+        }
+        r.erreurs.push_back({*code, e.value("texte", std::string())});
       }
     } else {
       return std::string("règle sans effet (\"echec\", \"reponse\" ou \"erreurs\")");

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/journal.h"
 #include "plateforme/verrou.h"
 #include "simulateur/comportements.h"
+#include "simulateur/entiers.h"
 
 namespace vandrake::simulateur {
 namespace {
@@ -40,6 +42,21 @@ std::string cheminProvisoire(const std::string& chemin) {
   static std::atomic<std::uint64_t> compteur = 0;
   return chemin + "." + std::to_string(plateforme::identifiantProcessus()) + "." +
          std::to_string(++compteur) + ".tmp";
+}
+
+// Files written under a temporary name by a process killed before it renamed them. Only the lock
+// holder writes them, so under the lock every one of them is left over.
+void retirerProvisoiresLaisses(const std::string& chemin) {
+  auto entrees = plateforme::listerDossier(plateforme::dossierDe(chemin));
+  if (!entrees) {
+    return;
+  }
+  const std::string prefixe = plateforme::nomDe(chemin) + ".";
+  for (const plateforme::Entree& e : *entrees) {
+    if (!e.estDossier && e.nom.starts_with(prefixe) && e.nom.ends_with(".tmp")) {
+      (void)plateforme::supprimerFichier(plateforme::joindre(plateforme::dossierDe(chemin), e.nom));
+    }
+  }
 }
 
 // FNV-1a of the company file: the journal names the file it continues.
@@ -186,6 +203,9 @@ Issue<std::shared_ptr<Societe>> Societe::ouvrir(const std::string& chemin) {
 Issue<std::shared_ptr<Societe>> Societe::charger(const std::string& chemin) {
   std::shared_ptr<Societe> societe(new Societe(chemin, Json(), {}));
   auto verrou = plateforme::Verrou::prendre(cheminVerrou(chemin));
+  if (verrou) {
+    retirerProvisoiresLaisses(chemin);
+  }
   if (auto erreur = societe->recharger()) {
     return refus(*erreur);
   }
@@ -573,10 +593,10 @@ std::optional<Refus> Societe::enregistrer() {
   }
   operations_ = Json::array();
   champsModifies_ = false;
+  // The entry is committed: a fold that fails (a full disk) leaves the journal as it was, and the
+  // next commit tries again.
   if (disque_->journalLu > std::max<std::uint64_t>(disque_->socle.taille, journalMinimal)) {
-    if (auto erreur = replier()) {
-      return refus("Enregistrement impossible: " + *erreur);
-    }
+    (void)replier();
   }
   return std::nullopt;
 }
@@ -652,8 +672,10 @@ std::vector<ChampLibre> Societe::champsLibres(const Espece& espece) const {
   const Json& declares = donnees_.value("champsLibres", Json::object());
   if (declares.contains(espece.nom)) {
     for (const Json& c : declares[espece.nom]) {
-      champs.push_back({c.value("nom", std::string()), c.value("type", typesLibres::texte),
-                        c.value("taille", 0)});
+      // A type or a size that is not a whole number counts as absent.
+      champs.push_back({c.value("nom", std::string()),
+                        entier(c, "type", typesLibres::texte).value_or(typesLibres::texte),
+                        entier(c, "taille", 0).value_or(0)});
     }
   }
   return champs;

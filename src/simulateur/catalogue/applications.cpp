@@ -4,6 +4,7 @@
 
 #include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
+#include "simulateur/entiers.h"
 #include "simulateur/objet_simule.h"
 #include "simulateur/societe.h"
 
@@ -66,7 +67,7 @@ Issue<Valeur> ouvrir(ObjetSimule& application, bool commercial) {
   auto& ouverte = std::get<std::shared_ptr<Societe>>(societe);
   // A real company takes seconds to open: "options.latenceOuverture" (ms) plays that.
   const nlohmann::json options = ouverte->donnees().value("options", nlohmann::json::object());
-  if (const int latence = options.value("latenceOuverture", 0); latence > 0) {
+  if (const int latence = entier(options, "latenceOuverture", 0).value_or(0); latence > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(latence));
   }
   if (!ouverte->accepte(utilisateur, motDePasse)) {

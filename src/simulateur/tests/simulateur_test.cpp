@@ -161,6 +161,30 @@ TEST_F(Simulateur, ReglesDuFichierSociete) {
   EXPECT_FALSE(objetControle->appeler("EcrireSociete", args));
 }
 
+// Numbers of a company file that fit no field (found by fuzzing the loader): a rule is refused,
+// a free field's size or type counts as absent; nothing is converted out of range.
+TEST_F(Simulateur, NombresHorsBornesDuFichierSociete) {
+  Resultat<Objet> controle = automation::creer("Vandrake.Simulateur.Controle");
+  ASSERT_TRUE(controle);
+  const Json regle = {{"espece", "FactoryCompteG"}, {"membre", "ExistNumero"}, {"echec", "x"}};
+  for (const auto& [cle, valeur] : {std::pair<const char*, Json>{"apres", 1e78},
+                                    {"pendant", 2.5},
+                                    {"code", 4294967296u},
+                                    {"code", -2147483649}}) {
+    SCOPED_TRACE(cle);
+    Json invalide = societeMinimale();
+    invalide["fautes"] = {regle};
+    invalide["fautes"][0][cle] = valeur;
+    const Valeur args[] = {texte(dossier_.chemin("invalide.json")), texte(invalide.dump())};
+    EXPECT_FALSE(controle->appeler("EcrireSociete", args));
+  }
+
+  Json societe = societeMinimale();
+  societe["champsLibres"] = {{"CompteG", {{{"nom", "Note"}, {"type", 1e78}, {"taille", -1e78}}}}};
+  Objet cpta = ouvrirCompta(ecrireSociete(societe));
+  EXPECT_TRUE(reussi(cpta.lire("IsOpen")).booleen());
+}
+
 TEST_F(Simulateur, OuverturesRefusees) {
   const std::string chemin = ecrireSociete();
   Resultat<Objet> cial = automation::creer("Objets100c.BSCIALApplication100c");
