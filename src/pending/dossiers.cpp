@@ -4,6 +4,7 @@
 
 #include "json/json.h"
 #include "pending/pending.h"
+#include "pending/reclamation.h"
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "secrets/secrets.h"
@@ -35,6 +36,7 @@ bool estOrdinaire(const std::string& chemin) {
 }
 
 void ajouterRequetes(const std::string& om, std::vector<std::string>& requetes) {
+  RetirerMarquesOrphelines(om);
   auto entrees = plateforme::listerDossier(om);
   if (!entrees) {
     return;

@@ -5,6 +5,7 @@
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
+#include "texte/casse.h"
 
 namespace vandrake::pending {
 
@@ -79,6 +80,28 @@ Statut Reclamation::Enregistrer(const model::Reponse& reponse) {
     return texte.faute();
   }
   return fichier_.remplacer(*texte);
+}
+
+void RetirerMarquesOrphelines(std::string_view om) {
+  auto marques = plateforme::listerDossierSiPresent(plateforme::joindre(om, ".en-cours"));
+  if (!marques || !*marques) {
+    return;
+  }
+  for (const plateforme::Entree& e : **marques) {
+    // Only markers: a file being prepared under another name is left to its process.
+    if (e.estDossier || !texte::egauxSansCasse(plateforme::extensionDe(e.nom), ".json")) {
+      continue;
+    }
+    const std::string requete = plateforme::joindre(om, e.nom);
+    Resultat<plateforme::InfoFichier> info = plateforme::infoFichier(requete);
+    if (!info || info->existe) {
+      continue;
+    }
+    Resultat<ExamenReclamation> examen = Reclamation::Examiner(requete);
+    if (examen && examen->reprise) {
+      (void)examen->reprise->Liberer();
+    }
+  }
 }
 
 } // namespace vandrake::pending

@@ -26,6 +26,10 @@ struct Marque {
 // The marker of the request file `fichier`.
 std::string CheminMarque(std::string_view fichier);
 
+// Removes the markers, in the "om" folder `om`, whose request is no longer there and that no
+// live process holds: a run stopped between the archive move and the removal of its marker.
+void RetirerMarquesOrphelines(std::string_view om);
+
 enum class EtatReclamation { libre, tenue, abandonnee };
 struct ExamenReclamation;
 

@@ -153,5 +153,27 @@ TEST_F(Reservation, SeuleUneEcritureLaisseUneTraceEtElleDisparaitALArchivage) {
   EXPECT_EQ(code(arbre.lancer({"dossiers/A/om/.en-cours/x.json"}).reponse()), "FICHIER_REFUSE");
 }
 
+// A marker left by a run stopped between the archive move and the removal of its marker: a scan
+// removes it, so a request dropped again under that name is run as a new one. A marker a live
+// process holds stays.
+TEST_F(Reservation, UneMarqueSansSaDemandeEstRetireeParUnBalayage) {
+  marque("partie.json", R"({"processus":1,"debut":"x"})"); // its process gone at once
+  auto tenue = marque("tenue.json", R"({"processus":1,"debut":"x"})");
+  arbre.demande("A", "c.json", collaborateur);
+
+  Execution balayage = arbre.lancer({});
+  ASSERT_EQ(balayage.reponse().size(), 1u) << balayage.sortie;
+  EXPECT_EQ(balayage.reponse()[0]["reponse"]["ok"], true) << balayage.sortie;
+  EXPECT_EQ(arbre.noms("dossiers/A/om/.en-cours"),
+            (std::vector<std::string>{".garde", "tenue.json"}));
+
+  arbre.demande("A", "partie.json",
+                R"({"methode":"compta.collaborateur.create",)"
+                R"("data":{"matricule":"M002","nom":"Martin","prenom":"Paul"}})");
+  Execution nouvelle = arbre.lancer({"dossiers/A/om/partie.json"});
+  EXPECT_EQ(nouvelle.reponse()["ok"], true) << nouvelle.sortie;
+  EXPECT_EQ(collaborateurs(), 2u);
+}
+
 } // namespace
 } // namespace vandrake::essais
