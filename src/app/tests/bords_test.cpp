@@ -305,5 +305,54 @@ TEST_F(Bords, UnDisquePleinDonneSonCodeSansRienPerdre) {
   }
 }
 
+// A commit that lands in the journal while the fold of the journal into the company file cannot
+// be written (a full disk) is answered as written, once: the fold waits for the next commit.
+TEST_F(Bords, UnRepliImpossibleNAnnulePasUnEnregistrementFait) {
+  if (auto raison = isolement::espacesIndisponibles(arbre)) {
+    GTEST_SKIP() << *raison;
+  }
+  arbre.creerSociete({.nom = "R"});
+  const std::string om = "dossiers/R/om";
+  // A journal past the size that calls for a fold, continuing the company file as written.
+  std::uint64_t empreinte = 14695981039346656037ull;
+  for (const unsigned char c : arbre.lire(om + "/R.mae")) {
+    empreinte = (empreinte ^ c) * 1099511628211ull;
+  }
+  std::string journal = json{{"socle", "fnv1a64:" + std::to_string(empreinte)}}.dump() + "\n";
+  for (int i = 0; journal.size() < 300 * 1024 || journal.size() % 4096 > 2048; ++i) {
+    const std::string nom = "Existant" + std::to_string(i);
+    journal +=
+        json{{"operations",
+              {{{"ranger", "compta.collaborateurs"},
+                {"champ", "CO_Identite"},
+                {"enregistrement",
+                 {{"Matricule", "E" + std::to_string(i)}, {"Nom", nom}, {"CO_Identite", nom}}}}}}}
+            .dump() +
+        "\n";
+  }
+  arbre.ecrire(om + "/R.mae.journal", journal);
+  const std::size_t avant = collaborateurs("R");
+  arbre.demande("R", "c.json", collaborateur("M1", "Durand"));
+
+  // No byte left but the slack of the journal's last page, enough for one more entry.
+  arbre.lancerPar(isolement::disquePlein(arbre.chemin(om), arbre.chemin("cache-R"),
+                                         {.aPart = ".en-cours", .kio = 1024}));
+  Execution e = arbre.lancer({om + "/c.json"});
+  arbre.lancerPar({});
+  ASSERT_TRUE(e.reponse().is_object()) << e.sortie << e.erreur;
+  EXPECT_EQ(e.reponse()["ok"], true) << e.sortie << e.erreur;
+  EXPECT_EQ(collaborateurs("R"), avant + 1);
+  EXPECT_TRUE(arbre.existe(om + "/archives/c.json"));
+  for (const std::string& nom : arbre.noms(om)) {
+    EXPECT_FALSE(contientTexte(nom, ".tmp")) << nom;
+  }
+
+  // With room, the next commit folds: everything is in the company file, once.
+  arbre.demande("R", "d.json", collaborateur("M2", "Martin"));
+  EXPECT_EQ(arbre.lancer({om + "/d.json"}).reponse()["ok"], true);
+  EXPECT_EQ(collaborateurs("R"), avant + 2);
+  EXPECT_FALSE(arbre.existe(om + "/R.mae.journal"));
+}
+
 } // namespace
 } // namespace vandrake::essais

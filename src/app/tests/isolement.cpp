@@ -31,9 +31,9 @@ mount -o remount,bind,ro "$d"
 exec "$@")";
 
 const char* const plein = R"(set -e
-d=$1; h=$2; octets=$3; inodes=$4; apart=$5; shift 5
+d=$1; h=$2; octets=$3; inodes=$4; apart=$5; taille=$6; shift 6
 mount --bind "$d" "$h"
-mount -t tmpfs -o size=256k,nr_inodes=64 tmpfs "$d"
+mount -t tmpfs -o size=${taille}k,nr_inodes=64 tmpfs "$d"
 cp -a "$h/." "$d/"
 if [ -n "$apart" ]; then
   mkdir -p "$d/$apart"
@@ -92,8 +92,8 @@ std::vector<std::string> enLectureSeule(const std::string& dossier) {
 std::vector<std::string> disquePlein(const std::string& dossier, const std::string& cache,
                                      const Disque& disque) {
   EXPECT_TRUE(plateforme::creerDossiers(cache));
-  return dansUnEspace(
-      plein, {dossier, cache, disque.octets ? "1" : "0", disque.inodes ? "1" : "0", disque.aPart});
+  return dansUnEspace(plein, {dossier, cache, disque.octets ? "1" : "0", disque.inodes ? "1" : "0",
+                              disque.aPart, std::to_string(disque.kio)});
 }
 
 std::vector<std::string> commeNobody() {

@@ -24,6 +24,7 @@ struct Disque {
   bool octets = true;  // no byte left
   bool inodes = false; // no file or folder can be created either
   std::string aPart;   // a sub-folder that keeps room (a tmpfs of its own), empty for none
+  int kio = 256;       // the size of the disk
 };
 
 // `dossier` on a small tmpfs holding a copy of it, filled before the run; what the run leaves

@@ -173,6 +173,24 @@ TEST_F(Journal, UnJournalQuiNeSuitPasLeFichierSocieteEstIgnore) {
   EXPECT_TRUE(lu["compta"]["collaborateurs"].empty());
 }
 
+// What a process killed while writing under a temporary name left goes at the next opening; the
+// files of other companies in the folder stay.
+TEST_F(Journal, LesProvisoiresDUnProcessusArreteSontRetires) {
+  poser(base);
+  const std::string laisses[] = {chemin_ + ".4242.7.tmp", chemin_ + ".journal.4242.8.tmp"};
+  const std::string autre = (dossier_ / "B.mae.4242.9.tmp").string();
+  for (const std::string& f : laisses) {
+    ASSERT_TRUE(plateforme::ecrireFichier(f, "{"));
+  }
+  ASSERT_TRUE(plateforme::ecrireFichier(autre, "{"));
+  Json lu = luAilleurs();
+  EXPECT_EQ(lu["nom"], base["nom"]);
+  for (const std::string& f : laisses) {
+    EXPECT_FALSE(fs::exists(f)) << f;
+  }
+  EXPECT_TRUE(fs::exists(autre));
+}
+
 TEST_F(Journal, DesProcessusQuiEnregistrentEnsembleNePerdentRien) {
   poser(base);
   constexpr int processus = 3;
