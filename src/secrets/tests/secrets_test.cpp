@@ -111,10 +111,12 @@ TEST(Secrets, ChargerRetenuSuitLeFichier) {
   ecrire("mdp-de", ilYA(5));
   EXPECT_EQ(charge(), "mdp-de");
 
-  const auto maintenant = fs::file_time_type::clock::now();
-  ecrire("mdp-tr", maintenant);
+  // Written just now, then rewritten within the same tick (its stamp put back as it was read).
+  ASSERT_TRUE(
+      plateforme::ecrireFichier(chemin, proteges(R"({"login":"u","motDePasse":"mdp-tr"})")));
+  const fs::file_time_type ecrit = fs::last_write_time(chemin);
   EXPECT_EQ(charge(), "mdp-tr");
-  ecrire("mdp-qu", maintenant);
+  ecrire("mdp-qu", ecrit);
   EXPECT_EQ(charge(), "mdp-qu");
 }
 
