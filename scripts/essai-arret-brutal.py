@@ -6,7 +6,7 @@ fois sur la même arborescence. Borné en temps ; code de sortie 1 à la premiè
 
   essai-arret-brutal.py BINAIRE OUTIL_SECRETS [--demandes N] [--duree S] [--graine G]
 """
-import argparse, collections, json, os, random, shutil, signal, subprocess, sys, tempfile, time
+import argparse, collections, json, os, random, re, shutil, signal, subprocess, sys, tempfile, time
 
 SOCIETE = {"utilisateurs": [{"nom": "Administrateur", "motDePasse": "Mdp-Arret-5150"}],
            "compta": {"comptesG": [{"CG_Num": "411000"}, {"CG_Num": "706000"}],
@@ -94,18 +94,22 @@ def demande(i):
 
 
 class Arbre:
-    def __init__(self, base, binaire, outil, n):
+    def __init__(self, base, binaire, outil, n, lanceur=None):
         self.base, self.n = base, n
+        # Under Wine the launcher runs the Windows program in the same process: a kill of it is
+        # a kill of the Windows process.
+        self.lanceur = [lanceur] if lanceur else []
         self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(base, "config"))
         self.prog = os.path.join(base, "programme")
         self.om = os.path.join(self.prog, "dossiers", "A", "om")
         os.makedirs(self.om)
         os.makedirs(os.path.join(self.prog, "dossiers", "A", "chat"))
-        self.binaire = shutil.copy(binaire, os.path.join(self.prog, "vandrake"))
+        self.binaire = shutil.copy(binaire, os.path.join(self.prog, os.path.basename(binaire)))
         with open(os.path.join(self.om, "A.mae"), "w") as f:
             json.dump(SOCIETE, f)
         ident = json.dumps({"login": "Administrateur", "motDePasse": "Mdp-Arret-5150"})
-        subprocess.run([outil, os.path.join(self.prog, "dossiers", "A", "chat", "secrets.dat")],
+        subprocess.run(self.lanceur + [outil, os.path.join(self.prog, "dossiers", "A", "chat",
+                                                          "secrets.dat")],
                        input=ident.encode(), env=self.env, check=True, capture_output=True)
         self.noms = [f"d{i:05}.json" for i in range(n)]
         for i, nom in enumerate(self.noms):
@@ -113,7 +117,7 @@ class Arbre:
                 json.dump(demande(i), f)
 
     def lancer(self, arguments, entree=None):
-        return subprocess.Popen([self.binaire] + arguments, cwd=self.prog, env=self.env,
+        return subprocess.Popen(self.lanceur + [self.binaire] + arguments, cwd=self.prog, env=self.env,
                                 stdin=subprocess.PIPE if entree is not None else subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
@@ -174,14 +178,14 @@ def codes(sortie):
     reponses = {}
     for r in json.loads(sortie or b"[]"):
         erreurs = r["reponse"].get("erreurs") or [{"code": "ok"}]
-        reponses[os.path.basename(r["fichier"])] = erreurs[0]["code"]
+        reponses[re.split(r"[\\/]", r["fichier"])[-1]] = erreurs[0]["code"]
     return reponses
 
 
 def passage(args, mode, graine, bilan):
     base = tempfile.mkdtemp(prefix="arret-")
     try:
-        arbre = Arbre(base, args.binaire, args.outil, args.demandes)
+        arbre = Arbre(base, args.binaire, args.outil, args.demandes, args.lanceur)
         hasard = random.Random(graine)
         reponses = {}
         if mode == "double":
@@ -229,11 +233,12 @@ def main():
     ap.add_argument("--fenetre", type=float, default=0,
                     help="instant d'arrêt au plus (s) ; par défaut la durée d'un balayage entier")
     ap.add_argument("--graine", type=int, default=int(time.time()))
+    ap.add_argument("--lanceur", help="commande qui lance le programme et l'outil (Wine)")
     args = ap.parse_args()
     if not args.fenetre:
         base = tempfile.mkdtemp(prefix="arret-")
         debut = time.monotonic()
-        Arbre(base, args.binaire, args.outil, args.demandes).balayer()
+        Arbre(base, args.binaire, args.outil, args.demandes, args.lanceur).balayer()
         args.fenetre = time.monotonic() - debut
         shutil.rmtree(base, ignore_errors=True)
     fin = time.monotonic() + args.duree
