@@ -96,7 +96,8 @@ executer() {
       while read -r f; do
         XDG_CONFIG_HOME="$d/configuration" "$d/vandrake" "$f" >/dev/null || true
       done <"$d/liste" ;;
-    plancher) "$plancher" "$d/dossiers/S/om/S.mae" "$d/liste" "$3" "${BENCH_SYNC:-0}" >/dev/null ;;
+    plancher)
+      "$plancher" "$d/dossiers/S/om/S.mae" "$d/liste" "$3" "${BENCH_SYNC:-0}" "$marque" >/dev/null ;;
   esac
   fin=$(maintenant)
   echo $((fin - debut))
@@ -116,6 +117,7 @@ verifier() {
 # plancher, chacun sur un arbre neuf ; garde le rapport dans rapports[<nom>].
 declare -A rapports parDemande memoires
 mesure=0
+marque=0 # 1: the floor also claims each successful request as the program does
 mesurer() {
   local nom=$1 mode=$2 n=$3 r=$4 ok=$5 latence=${6:-0} tv=0 tp=0 t essai
   # Vandrake and the floor take turns; the best of each is kept (the disk's syncs vary).
@@ -169,6 +171,11 @@ mesurer "travailleur $petit réussies, société de $beaucoup" travailleur $peti
 mesurer "travailleur $grand réussies, société de $beaucoup" travailleur $grand $beaucoup 1
 mesurer "travailleur $petit mises à jour, société de $beaucoup" travailleur $petit $beaucoup 2
 mesurer "travailleur $grand mises à jour, société de $beaucoup" travailleur $grand $beaucoup 2
+marque=1
+mesurer "balayage $petit réussies, société de $peu, plancher marqué" balayage $petit $peu 1
+mesurer "travailleur $petit réussies, société de $beaucoup, plancher marqué" travailleur $petit \
+  $beaucoup 1
+marque=0
 mesurer "un fichier $fichiers réussies, Open $latence ms" unfichier $fichiers $peu 1 $latence
 mesurer "travailleur $fichiers réussies, Open $latence ms" travailleur $fichiers $peu 1 $latence
 
