@@ -173,6 +173,8 @@ mesurer "travailleur $petit mises à jour, société de $beaucoup" travailleur $
 mesurer "travailleur $grand mises à jour, société de $beaucoup" travailleur $grand $beaucoup 2
 marque=1
 mesurer "balayage $petit réussies, société de $peu, plancher marqué" balayage $petit $peu 1
+mesurer "balayage $petit réussies, société de $beaucoup, plancher marqué" balayage $petit \
+  $beaucoup 1
 mesurer "travailleur $petit réussies, société de $beaucoup, plancher marqué" travailleur $petit \
   $beaucoup 1
 marque=0

@@ -56,26 +56,35 @@ Statut verifierSource(std::string_view fichier) {
   return {};
 }
 
+// The move when the quick one fails: the source checked, the folder created, a file already at
+// the target moved aside; each failure says which step.
+Statut deplacerEnDetail(std::string_view fichier, std::string_view dossier,
+                        const std::string& destination, std::string_view cible) {
+  if (Statut s = verifierSource(fichier); !s) {
+    return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
+  }
+  if (Statut s = plateforme::creerDossiers(dossier); !s) {
+    return s.entourer(fmt::format("création dossier {}", texte::guillemets(dossier)));
+  }
+  Statut s = ecarter(dossier, destination);
+  if (s) {
+    s = plateforme::deplacerFichier(fichier, destination);
+  }
+  if (!s) {
+    return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
+  }
+  return {};
+}
+
 // Creates `dossier` and moves `fichier` into it; `cible` names the folder in the move's failure.
-// The usual case, a folder already there and a free name, is one move; anything else takes the
-// long way, which says why.
+// The usual case, a folder already there and a free name, is one move.
 Statut deplacerDans(std::string_view fichier, std::string_view dossier, std::string_view cible) {
   const std::string destination = joindre(dossier, plateforme::nomDe(fichier));
   const std::string source = dossierDe(fichier);
   const auto avant = plateforme::empreinteFichier(source);
   if (!plateforme::deplacerSiLibre(fichier, destination)) {
-    if (Statut s = verifierSource(fichier); !s) {
-      return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
-    }
-    if (Statut s = plateforme::creerDossiers(dossier); !s) {
-      return s.entourer(fmt::format("création dossier {}", texte::guillemets(dossier)));
-    }
-    Statut s = ecarter(dossier, destination);
-    if (s) {
-      s = plateforme::deplacerFichier(fichier, destination);
-    }
-    if (!s) {
-      return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
+    if (Statut s = deplacerEnDetail(fichier, dossier, destination, cible); !s) {
+      return s;
     }
   }
   if (avant) {
