@@ -78,4 +78,9 @@ private:
 // The bytes of a regular file from offset `debut` to its end.
 Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut);
 
+namespace detail {
+// Closes a descriptor or a HANDLE (which releases a lock it holds).
+void fermerPoignee(std::intptr_t poignee);
+} // namespace detail
+
 } // namespace vandrake::plateforme

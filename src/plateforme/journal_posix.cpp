@@ -6,7 +6,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 #include "plateforme/journal.h"
 
@@ -43,6 +42,14 @@ std::uint64_t maintenantFichiers() {
   return nanosecondes(t);
 }
 
+namespace detail {
+
+void fermerPoignee(std::intptr_t poignee) {
+  ::close(static_cast<int>(poignee));
+}
+
+} // namespace detail
+
 Resultat<FichierAjout> FichierAjout::ouvrir(std::string_view chemin) {
   const std::string c(chemin);
   const int d = ::open(c.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -50,20 +57,6 @@ Resultat<FichierAjout> FichierAjout::ouvrir(std::string_view chemin) {
     return raison();
   }
   return FichierAjout(d);
-}
-
-FichierAjout::FichierAjout(FichierAjout&& autre) noexcept
-    : poignee_(std::exchange(autre.poignee_, invalide)) {}
-
-FichierAjout& FichierAjout::operator=(FichierAjout&& autre) noexcept {
-  std::swap(poignee_, autre.poignee_);
-  return *this;
-}
-
-FichierAjout::~FichierAjout() {
-  if (poignee_ != invalide) {
-    ::close(static_cast<int>(poignee_));
-  }
 }
 
 Statut FichierAjout::ajouter(std::string_view octets) {
@@ -108,14 +101,6 @@ Resultat<Verrou> Verrou::prendre(std::string_view chemin) {
     }
   }
   return Verrou(d);
-}
-
-Verrou::Verrou(Verrou&& autre) noexcept : poignee_(std::exchange(autre.poignee_, invalide)) {}
-
-Verrou::~Verrou() {
-  if (poignee_ != invalide) {
-    ::close(static_cast<int>(poignee_)); // releases the lock
-  }
 }
 
 Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut) {

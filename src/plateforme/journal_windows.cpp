@@ -1,8 +1,6 @@
 // Windows implementation of the journal's file operations.
 #include <windows.h>
 
-#include <utility>
-
 #include "plateforme/journal.h"
 #include "plateforme/windows_interne.h"
 
@@ -54,6 +52,14 @@ std::uint64_t maintenantFichiers() {
   return nanosecondes(t);
 }
 
+namespace detail {
+
+void fermerPoignee(std::intptr_t p) {
+  CloseHandle(poignee(p));
+}
+
+} // namespace detail
+
 Resultat<FichierAjout> FichierAjout::ouvrir(std::string_view chemin) {
   HANDLE h = CreateFileW(large(chemin).c_str(), FILE_APPEND_DATA | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -62,20 +68,6 @@ Resultat<FichierAjout> FichierAjout::ouvrir(std::string_view chemin) {
     return raisonSysteme();
   }
   return FichierAjout(reinterpret_cast<std::intptr_t>(h));
-}
-
-FichierAjout::FichierAjout(FichierAjout&& autre) noexcept
-    : poignee_(std::exchange(autre.poignee_, invalide)) {}
-
-FichierAjout& FichierAjout::operator=(FichierAjout&& autre) noexcept {
-  std::swap(poignee_, autre.poignee_);
-  return *this;
-}
-
-FichierAjout::~FichierAjout() {
-  if (poignee_ != invalide) {
-    CloseHandle(poignee(poignee_));
-  }
 }
 
 Statut FichierAjout::ajouter(std::string_view octets) {
@@ -125,14 +117,6 @@ Resultat<Verrou> Verrou::prendre(std::string_view chemin) {
     return f;
   }
   return Verrou(reinterpret_cast<std::intptr_t>(h));
-}
-
-Verrou::Verrou(Verrou&& autre) noexcept : poignee_(std::exchange(autre.poignee_, invalide)) {}
-
-Verrou::~Verrou() {
-  if (poignee_ != invalide) {
-    CloseHandle(poignee(poignee_)); // releases the lock
-  }
 }
 
 Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut) {

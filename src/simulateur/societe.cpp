@@ -18,10 +18,6 @@ using Json = nlohmann::json;
 
 // The journal grows to the size of the company file (at least this) before it is folded into it.
 constexpr std::uint64_t journalMinimal = 256 << 10;
-// A company file changed less than this before it was read may change again with the same time
-// stamp: it is read again rather than trusted.
-constexpr std::uint64_t margeHorodatage = 100'000'000; // ns
-
 // The companies read in this process, kept after their last object goes; one with an object
 // besides this map is open.
 std::map<std::string, std::shared_ptr<Societe>>& gardees() {
@@ -263,7 +259,7 @@ std::optional<std::string> Societe::rafraichir() {
   }
   auto socle = plateforme::empreinteFichier(chemin_);
   if (!socle || *socle != disque_->socle ||
-      disque_->socle.modification + margeHorodatage >= disque_->luA) {
+      !plateforme::empreinteDistincte(disque_->socle, disque_->luA)) {
     return recharger();
   }
   auto journal = plateforme::empreinteFichier(cheminJournal(chemin_));
@@ -653,7 +649,7 @@ std::optional<std::string> Societe::replier() {
   }
   disque_->socle = *socle;
   disque_->empreinteSocle = empreinteContenu(contenu);
-  disque_->luA = socle->modification + margeHorodatage + 1;
+  disque_->luA = socle->modification + plateforme::margeHorodatage + 1;
   disque_->journal = {};
   disque_->journalLu = 0;
   disque_->journalValide = false;
