@@ -126,7 +126,7 @@ static int demande(const char* societe, const char* chemin, int reussite, int sy
     }
     int n =
         snprintf(ligne, sizeof ligne,
-                 "{\"operations\":[{\"ranger\":\"compta.collaborateurs\",\"champ\":\"Identite\","
+                 "{\"operations\":[{\"ranger\":\"compta.collaborateurs\",\"champ\":\"CO_Identite\","
                  "\"enregistrement\":{\"Matricule\":\"%s\",\"Nom\":\"%s\"}}]}\n",
                  nom, nom);
     int echec =

@@ -48,7 +48,7 @@ societe = {
     "utilisateurs": [{"nom": "Admin", "motDePasse": "banc"}],
     "compta": {"collaborateurs": [
         {"Matricule": f"E{i:06d}", "Nom": f"Existant{i}", "Prenom": "A",
-         "Identite": f"Existant{i}\x1fA"} for i in range(enregistrements)]},
+         "CO_Identite": f"Existant{i}\x1fA"} for i in range(enregistrements)]},
     "gescom": {},
     "options": {"latenceOuverture": latence,
                 "synchroniser": os.environ.get("BENCH_SYNC", "0") == "1"},
@@ -103,12 +103,19 @@ executer() {
   echo $((fin - debut))
 }
 
-# Every request handled: nothing left pending, each archived as its answer said.
+# Every request handled: nothing left pending and, with <attendues> (the number laid, for
+# Vandrake on a successful case), every one archived as a success.
 verifier() {
-  local d=$1 restantes
+  local d=$1 attendues=${2:-} restantes reussies
   restantes=$(find "$d/dossiers/S/om" -maxdepth 1 -name 'r*.json' | wc -l)
   if [ "$restantes" -ne 0 ]; then
     echo "banc: $restantes demandes non traitées dans $d" >&2
+    exit 1
+  fi
+  [ -n "$attendues" ] || return 0
+  reussies=$(find "$d/dossiers/S/om/archives" -maxdepth 1 -name 'r*.json' 2>/dev/null | wc -l)
+  if [ "$reussies" -ne "$attendues" ]; then
+    echo "banc: $reussies demandes réussies sur $attendues dans $d" >&2
     exit 1
   fi
 }
@@ -133,7 +140,7 @@ mesurer() {
     ((tv == 0 || t < tv)) && tv=$t
     t=$(executer "$p" plancher "$ok")
     ((tp == 0 || t < tp)) && tp=$t
-    verifier "$v"
+    if [ "$ok" -ne 0 ]; then verifier "$v" "$n"; else verifier "$v"; fi
     verifier "$p"
     [ -f "$v/memoire" ] && memoires[$nom]=$(cat "$v/memoire")
     rm -rf "$v" "$p"
