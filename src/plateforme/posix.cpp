@@ -120,10 +120,14 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
     ::close(descripteur);
     return Faute(std::string(pasOrdinaire));
   }
-  std::string contenu;
-  char tampon[65536];
+  // Read straight into the text, sized from the file; it grows if the file does.
+  std::string contenu(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t total = 0;
   for (;;) {
-    const ssize_t lus = ::read(descripteur, tampon, sizeof tampon);
+    if (total == contenu.size()) {
+      contenu.resize(2 * contenu.size());
+    }
+    const ssize_t lus = ::read(descripteur, contenu.data() + total, contenu.size() - total);
     if (lus < 0 && errno == EINTR) {
       continue;
     }
@@ -135,9 +139,10 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
     if (lus == 0) {
       break;
     }
-    contenu.append(tampon, static_cast<std::size_t>(lus));
+    total += static_cast<std::size_t>(lus);
   }
   ::close(descripteur);
+  contenu.resize(total);
   return contenu;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <io.h>
+#include <limits>
 #include <memory>
 #include <shellapi.h>
 #include <stdio.h>
@@ -186,15 +187,31 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
   if (GetFileType(fichier.get()) != FILE_TYPE_DISK) {
     return Faute(std::string(pasOrdinaire));
   }
-  std::string contenu;
-  char tampon[65536];
-  DWORD lus = 0;
-  do {
-    if (!ReadFile(fichier.get(), tampon, sizeof tampon, &lus, nullptr)) {
+  // Read straight into the text, sized from the file; it grows if the file does.
+  LARGE_INTEGER taille{};
+  if (!GetFileSizeEx(fichier.get(), &taille)) {
+    return raisonSysteme();
+  }
+  if (static_cast<std::uint64_t>(taille.QuadPart) >= std::numeric_limits<std::size_t>::max() / 2) {
+    return Faute(std::string("fichier trop grand"));
+  }
+  std::string contenu(static_cast<std::size_t>(taille.QuadPart) + 1, '\0');
+  std::size_t total = 0;
+  for (;;) {
+    if (total == contenu.size()) {
+      contenu.resize(2 * contenu.size());
+    }
+    const DWORD demande = static_cast<DWORD>(std::min<std::size_t>(contenu.size() - total, 1u << 30));
+    DWORD lus = 0;
+    if (!ReadFile(fichier.get(), contenu.data() + total, demande, &lus, nullptr)) {
       return raisonSysteme();
     }
-    contenu.append(tampon, lus);
-  } while (lus != 0);
+    if (lus == 0) {
+      break;
+    }
+    total += lus;
+  }
+  contenu.resize(total);
   return contenu;
 }
 

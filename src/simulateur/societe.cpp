@@ -19,10 +19,11 @@ using Json = nlohmann::json;
 // The journal grows to the size of the company file (at least this) before it is folded into it.
 constexpr std::uint64_t journalMinimal = 256 << 10;
 // The companies read in this process, kept after their last object goes; one with an object
-// besides this map is open.
+// besides this map is open. Never destroyed: a company of many records is not freed piece by
+// piece when the process ends.
 std::map<std::string, std::shared_ptr<Societe>>& gardees() {
-  static std::map<std::string, std::shared_ptr<Societe>> societes;
-  return societes;
+  static auto* societes = new std::map<std::string, std::shared_ptr<Societe>>();
+  return *societes;
 }
 
 std::string cheminJournal(const std::string& chemin) {
@@ -152,6 +153,7 @@ struct Societe::Disque {
   std::uint64_t luA = 0;      // when the company file was read
   plateforme::Empreinte journal;
   std::uint64_t journalLu = 0; // end of the last entry applied
+  std::uint64_t journalVu = 0; // its size when last looked at: beyond journalLu, a torn entry
   bool journalValide = false;  // the journal exists and continues this company file
 };
 
@@ -244,6 +246,7 @@ std::optional<std::string> Societe::recharger() {
       }
       disque.journal = *journal;
       disque.journalLu = lignes.fin;
+      disque.journalVu = journal->taille;
       disque.journalValide = true;
     }
   }
@@ -283,6 +286,7 @@ std::optional<std::string> Societe::rafraichir() {
   }
   disque_->journalLu += lignes.fin;
   disque_->journal = *journal;
+  disque_->journalVu = journal->taille;
   return std::nullopt;
 }
 
@@ -348,6 +352,7 @@ Societe::Index& Societe::index(const std::string& nom, const std::string& champ)
   auto [it, nouveau] = index_.try_emplace({nom, champ});
   if (nouveau) {
     const Json& table = lire(nom);
+    it->second.reserve(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
       if (auto valeur = table[i].find(champ); valeur != table[i].end()) {
         it->second[texteDeCle(*valeur)].push_back(i);
@@ -541,6 +546,7 @@ std::optional<std::string> Societe::rattraper() {
   if (!socle || !journal) {
     return (socle ? journal.faute() : socle.faute()).texte();
   }
+  disque_->journalVu = journal->existe ? journal->taille : 0;
   const bool ailleurs = *socle != disque_->socle || journal->existe != disque_->journalValide ||
                         (journal->existe && (journal->identite != disque_->journal.identite ||
                                              journal->taille < disque_->journalLu));
@@ -612,7 +618,8 @@ std::optional<std::string> Societe::ecrireEntree(const Json& entree) {
       return "ouverture " + chemin + ": " + fichier.faute().texte();
     }
     // A torn entry left by a process killed while writing is cut away first.
-    Statut s = fichier->tronquer(disque_->journalLu);
+    Statut s = disque_->journalVu != disque_->journalLu ? fichier->tronquer(disque_->journalLu)
+                                                        : Statut();
     if (s) {
       s = fichier->ajouter(ligne);
     }
@@ -629,6 +636,7 @@ std::optional<std::string> Societe::ecrireEntree(const Json& entree) {
     return apres.faute().texte();
   }
   disque_->journal = *apres;
+  disque_->journalVu = apres->taille;
   disque_->journalValide = true;
   return std::nullopt;
 }
@@ -652,6 +660,7 @@ std::optional<std::string> Societe::replier() {
   disque_->luA = socle->modification + plateforme::margeHorodatage + 1;
   disque_->journal = {};
   disque_->journalLu = 0;
+  disque_->journalVu = 0;
   disque_->journalValide = false;
   return std::nullopt;
 }

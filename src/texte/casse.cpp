@@ -19,6 +19,14 @@ constexpr Repliement table[] = {
 #include "texte/repliement_table.inc"
 };
 
+constexpr char minusculeAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr bool estAscii(char c) {
+  return static_cast<unsigned char>(c) < 0x80;
+}
+
 } // namespace
 
 char32_t replierCaractere(char32_t c) {
@@ -32,6 +40,10 @@ std::string replierCasse(std::string_view utf8) {
   std::string sortie;
   sortie.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
+    if (estAscii(utf8[pos])) {
+      sortie += minusculeAscii(utf8[pos++]);
+      continue;
+    }
     const std::size_t debut = pos;
     char32_t c;
     if (decoderCaractere(utf8, pos, c)) {
@@ -44,7 +56,15 @@ std::string replierCasse(std::string_view utf8) {
 }
 
 bool egauxSansCasse(std::string_view a, std::string_view b) {
-  return a == b || replierCasse(a) == replierCasse(b);
+  if (a == b) {
+    return true;
+  }
+  // Between two ASCII texts, folding turns A to Z into a to z and nothing else.
+  if (std::all_of(a.begin(), a.end(), estAscii) && std::all_of(b.begin(), b.end(), estAscii)) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return minusculeAscii(x) == minusculeAscii(y); });
+  }
+  return replierCasse(a) == replierCasse(b);
 }
 
 } // namespace vandrake::texte

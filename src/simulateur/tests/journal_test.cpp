@@ -154,6 +154,15 @@ TEST_F(Journal, UneEntreeDechireeEstIgnoreePuisRecouverte) {
   Json lu = luAilleurs();
   ASSERT_EQ(lu["compta"]["collaborateurs"].size(), 2u);
   EXPECT_EQ(lu["compta"]["collaborateurs"][1]["Nom"], "Martin");
+
+  // Torn again, then committed by a process that had read the journal up to the tear.
+  auto s = ouvrir();
+  ASSERT_TRUE(torn->ajouter(R"({"operations":[{"ranger":"compta.collabo)"));
+  s->ranger("compta.collaborateurs", "Identite", collaborateur("Dupont"));
+  ASSERT_FALSE(s->enregistrer());
+  lu = luAilleurs();
+  ASSERT_EQ(lu["compta"]["collaborateurs"].size(), 3u);
+  EXPECT_EQ(lu["compta"]["collaborateurs"][2]["Nom"], "Dupont");
 }
 
 TEST_F(Journal, UnJournalQuiNeSuitPasLeFichierSocieteEstIgnore) {

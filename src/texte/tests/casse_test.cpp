@@ -33,6 +33,8 @@ TEST(Casse, ComparaisonSansCasse) {
                              "KEY"));
   EXPECT_FALSE(egauxSansCasse("straße", "STRASSE"));
   EXPECT_FALSE(egauxSansCasse("e", "é"));
+  EXPECT_FALSE(egauxSansCasse("chat", "chats"));
+  EXPECT_FALSE(egauxSansCasse("[@", "{`")); // one bit apart, as A and a are
   EXPECT_EQ(replierCasse("A\xFF"
                          "B"),
             "a\xFF"
