@@ -14,11 +14,21 @@ SOCIETE = {"utilisateurs": [{"nom": "Administrateur", "motDePasse": "Mdp-Arret-5
 
 
 def empreinte(contenu):
-    """FNV-1a 64 of the company file: the journal's first line names the file it continues."""
-    h = 14695981039346656037
-    for octet in contenu:
-        h = ((h ^ octet) * 1099511628211) % (1 << 64)
-    return f"fnv1a64:{h}"
+    """The company file's content, eight bytes at a time: the journal's first line names the
+    file it continues."""
+    masque = (1 << 64) - 1
+
+    def melanger(h):
+        h = (h * 0xFF51AFD7ED558CCD) & masque
+        return h ^ (h >> 33)
+
+    h = 0x9E3779B97F4A7C15 ^ len(contenu)
+    debut = 0
+    while len(contenu) - debut >= 8:
+        h = melanger(h ^ int.from_bytes(contenu[debut:debut + 8], "little"))
+        debut += 8
+    h = melanger(h ^ int.from_bytes(contenu[debut:], "little"))
+    return f"mots64:{melanger(h)}"
 
 
 def cle(valeur):

@@ -56,13 +56,41 @@ void retirerProvisoiresLaisses(const std::string& chemin) {
   }
 }
 
-// FNV-1a of the company file: the journal names the file it continues.
+// The company file's content, eight bytes at a time: the journal names the file it continues.
 std::string empreinteContenu(std::string_view contenu) {
+  auto melanger = [](std::uint64_t h) {
+    h *= 0xff51afd7ed558ccdull;
+    return h ^ (h >> 33);
+  };
+  // Little-endian, whatever the machine.
+  auto mot = [&](std::size_t debut, std::size_t octets) {
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < octets; ++i) {
+      m |= std::uint64_t{static_cast<unsigned char>(contenu[debut + i])} << (8 * i);
+    }
+    return m;
+  };
+  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ contenu.size();
+  std::size_t debut = 0;
+  for (; contenu.size() - debut >= 8; debut += 8) {
+    h = melanger(h ^ mot(debut, 8));
+  }
+  h = melanger(h ^ mot(debut, contenu.size() - debut));
+  return "mots64:" + std::to_string(melanger(h));
+}
+
+// The header's name of the file it continues, from journals written before "mots64": FNV-1a.
+std::string empreinteFnv(std::string_view contenu) {
   std::uint64_t h = 14695981039346656037ull;
   for (const unsigned char c : contenu) {
     h = (h ^ c) * 1099511628211ull;
   }
   return "fnv1a64:" + std::to_string(h);
+}
+
+bool continueLeSocle(const std::string& entete, std::string_view contenu,
+                     const std::string& empreinte) {
+  return entete.starts_with("fnv1a64:") ? entete == empreinteFnv(contenu) : entete == empreinte;
 }
 
 std::variant<std::vector<Regle>, std::string> lireRegles(const Json& donnees) {
@@ -240,7 +268,8 @@ std::optional<std::string> Societe::recharger() {
     Resultat<std::string> texte = plateforme::lireFichier(cheminJournal(chemin_));
     Lignes lignes = texte ? lireLignes(*texte) : Lignes{};
     if (!lignes.entrees.empty() &&
-        lignes.entrees.front().value("socle", "") == disque.empreinteSocle) {
+        continueLeSocle(lignes.entrees.front().value("socle", ""), *contenu,
+                        disque.empreinteSocle)) {
       for (std::size_t i = 1; i < lignes.entrees.size(); ++i) {
         appliquer(lignes.entrees[i]);
       }

@@ -182,6 +182,32 @@ TEST_F(Journal, UnJournalQuiNeSuitPasLeFichierSocieteEstIgnore) {
   EXPECT_TRUE(lu["compta"]["collaborateurs"].empty());
 }
 
+// Journals written before the current header name their company file by FNV-1a of its content;
+// one that names the file as it is still continues it.
+TEST_F(Journal, UnJournalAncienNommeSonFichierParFnv) {
+  poser(base);
+  const std::string contenu = *plateforme::lireFichier(chemin_);
+  std::uint64_t fnv = 14695981039346656037ull;
+  for (const unsigned char c : contenu) {
+    fnv = (fnv ^ c) * 1099511628211ull;
+  }
+  const Json entree = {{"operations",
+                        {{{"ranger", "compta.collaborateurs"},
+                          {"champ", "Identite"},
+                          {"enregistrement", collaborateur("Durand")}}}}};
+  const struct {
+    std::uint64_t empreinte;
+    std::size_t lus;
+  } cas[] = {{fnv, 1}, {fnv + 1, 0}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.empreinte);
+    const std::string journal = Json{{"socle", "fnv1a64:" + std::to_string(c.empreinte)}}.dump() +
+                                "\n" + entree.dump() + "\n";
+    ASSERT_TRUE(plateforme::ecrireFichier(chemin_ + ".journal", journal));
+    EXPECT_EQ(luAilleurs()["compta"]["collaborateurs"].size(), c.lus);
+  }
+}
+
 // What a process killed while writing under a temporary name left goes at the next opening; the
 // files of other companies in the folder stay.
 TEST_F(Journal, LesProvisoiresDUnProcessusArreteSontRetires) {
