@@ -120,8 +120,10 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
     ::close(descripteur);
     return Faute(std::string(pasOrdinaire));
   }
-  // Read straight into the text, sized from the file; it grows if the file does.
-  std::string contenu(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  // Read straight into the text, sized from the file; it grows if the file does. Once the size
+  // the file announced is read with room to spare, that is its end: no read of nothing after.
+  const auto annonce = static_cast<std::size_t>(info.st_size);
+  std::string contenu(annonce + 1, '\0');
   std::size_t total = 0;
   for (;;) {
     if (total == contenu.size()) {
@@ -140,6 +142,9 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
       break;
     }
     total += static_cast<std::size_t>(lus);
+    if (total == annonce && annonce > 0) {
+      break;
+    }
   }
   ::close(descripteur);
   contenu.resize(total);

@@ -187,7 +187,8 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
   if (GetFileType(fichier.get()) != FILE_TYPE_DISK) {
     return Faute(std::string(pasOrdinaire));
   }
-  // Read straight into the text, sized from the file; it grows if the file does.
+  // Read straight into the text, sized from the file; it grows if the file does. Once the size
+  // the file announced is read with room to spare, that is its end: no read of nothing after.
   LARGE_INTEGER taille{};
   if (!GetFileSizeEx(fichier.get(), &taille)) {
     return raisonSysteme();
@@ -195,7 +196,8 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
   if (static_cast<std::uint64_t>(taille.QuadPart) >= std::numeric_limits<std::size_t>::max() / 2) {
     return Faute(std::string("fichier trop grand"));
   }
-  std::string contenu(static_cast<std::size_t>(taille.QuadPart) + 1, '\0');
+  const auto annonce = static_cast<std::size_t>(taille.QuadPart);
+  std::string contenu(annonce + 1, '\0');
   std::size_t total = 0;
   for (;;) {
     if (total == contenu.size()) {
@@ -210,6 +212,9 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
       break;
     }
     total += lus;
+    if (total == annonce && annonce > 0) {
+      break;
+    }
   }
   contenu.resize(total);
   return contenu;
