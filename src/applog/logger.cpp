@@ -1,5 +1,7 @@
 #include "applog/logger.h"
 
+#include <algorithm>
+
 #include "json/json.h"
 #include "plateforme/chemins.h"
 #include "texte/format.h"
@@ -25,6 +27,15 @@ std::string surUneLigne(std::string_view texte) {
   std::string ligne;
   ligne.reserve(texte.size());
   for (std::size_t pos = 0; pos < texte.size();) {
+    // A run of printable ASCII other than the backslash goes whole.
+    const std::size_t fin = static_cast<std::size_t>(
+        std::find_if(texte.begin() + static_cast<std::ptrdiff_t>(pos), texte.end(),
+                     [](char c) { return c < 0x20 || c >= 0x7F || c == '\\'; }) -
+        texte.begin());
+    ligne.append(texte.substr(pos, fin - pos));
+    if ((pos = fin) == texte.size()) {
+      break;
+    }
     const std::size_t debut = pos;
     char32_t c = 0;
     const bool valide = texte::decoderCaractere(texte, pos, c);
@@ -55,8 +66,20 @@ std::string nomNumerote(std::string_view nom, int numero) {
 } // namespace
 
 std::string ligneEtape(const plateforme::HeureLocale& h, std::string_view texte) {
-  return fmt::format("[{:02}:{:02}:{:02}.{:03}] {}\n", h.heure, h.minute, h.seconde, h.milliseconde,
-                     surUneLigne(texte));
+  // "[hh:mm:ss.mmm] ", written digit by digit: the format machinery costs more than the line.
+  std::string ligne = "[00:00:00.000] ";
+  auto chiffres = [&](std::size_t debut, std::size_t largeur, int valeur) {
+    for (std::size_t i = debut + largeur; i-- > debut; valeur /= 10) {
+      ligne[i] = static_cast<char>('0' + valeur % 10);
+    }
+  };
+  chiffres(1, 2, h.heure);
+  chiffres(4, 2, h.minute);
+  chiffres(7, 2, h.seconde);
+  chiffres(10, 3, h.milliseconde);
+  ligne += surUneLigne(texte);
+  ligne += '\n';
+  return ligne;
 }
 
 Resultat<Logger> Logger::New(std::string_view cheminRequete, std::string_view dossierLogs,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "json/json.h"
@@ -95,7 +96,19 @@ namespace detail {
 
 void ecrireTexte(std::string& sortie, std::string_view texte) {
   sortie += '"';
+  auto simple = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  };
   for (std::size_t pos = 0; pos < texte.size();) {
+    // A run of ASCII written as it is goes whole.
+    const std::size_t fin = static_cast<std::size_t>(
+        std::find_if_not(texte.begin() + static_cast<std::ptrdiff_t>(pos), texte.end(), simple) -
+        texte.begin());
+    sortie.append(texte.substr(pos, fin - pos));
+    if ((pos = fin) == texte.size()) {
+      break;
+    }
     const std::size_t debut = pos;
     char32_t c;
     const bool valide = texte::decoderCaractere(texte, pos, c);

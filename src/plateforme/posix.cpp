@@ -341,15 +341,18 @@ std::size_t lireEntree(char* tampon, std::size_t taille) {
 HeureLocale heureLocale() {
   timespec maintenant{};
   ::clock_gettime(CLOCK_REALTIME, &maintenant);
-  std::tm t{};
-  ::localtime_r(&maintenant.tv_sec, &t);
-  return {t.tm_year + 1900,
-          t.tm_mon + 1,
-          t.tm_mday,
-          t.tm_hour,
-          t.tm_min,
-          t.tm_sec,
-          static_cast<int>(maintenant.tv_nsec / 1'000'000)};
+  // The local time changes offset only on a whole second: one conversion a second.
+  thread_local std::time_t seconde = -1;
+  thread_local HeureLocale heure;
+  if (maintenant.tv_sec != seconde) {
+    std::tm t{};
+    ::localtime_r(&maintenant.tv_sec, &t);
+    heure = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0};
+    seconde = maintenant.tv_sec;
+  }
+  HeureLocale h = heure;
+  h.milliseconde = static_cast<int>(maintenant.tv_nsec / 1'000'000);
+  return h;
 }
 
 } // namespace vandrake::plateforme

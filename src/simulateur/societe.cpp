@@ -377,22 +377,24 @@ Json& Societe::tableBrute(std::string_view nom) {
   return table;
 }
 
-Societe::Index& Societe::index(const std::string& nom, const std::string& champ) {
-  auto [it, nouveau] = index_.try_emplace({nom, champ});
-  if (nouveau) {
-    const Json& table = lire(nom);
-    it->second.reserve(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      if (auto valeur = table[i].find(champ); valeur != table[i].end()) {
-        it->second[texteDeCle(*valeur)].push_back(i);
-      }
+Societe::Index& Societe::index(std::string_view nom, std::string_view champ) {
+  if (auto it = index_.find(std::pair(nom, champ)); it != index_.end()) {
+    return it->second;
+  }
+  const std::string cle(champ);
+  Index& index = index_[{std::string(nom), cle}];
+  const Json& table = lire(nom);
+  index.reserve(table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (auto valeur = table[i].find(cle); valeur != table[i].end()) {
+      index[texteDeCle(*valeur)].push_back(i);
     }
   }
-  return it->second;
+  return index;
 }
 
 void Societe::oublierIndex(const std::string& nom) {
-  auto it = index_.lower_bound({nom, std::string()});
+  auto it = index_.lower_bound(std::pair<std::string_view, std::string_view>(nom, ""));
   while (it != index_.end() && it->first.first == nom) {
     it = index_.erase(it);
   }
@@ -400,8 +402,8 @@ void Societe::oublierIndex(const std::string& nom) {
 
 const std::vector<std::size_t>& Societe::positions(std::string_view nom, std::string_view champ,
                                                    std::string_view cle) {
-  const Index& i = index(std::string(nom), std::string(champ));
-  auto it = i.find(std::string(cle));
+  const Index& i = index(nom, champ);
+  auto it = i.find(cle);
   return it == i.end() ? aucunePosition() : it->second;
 }
 
@@ -478,7 +480,7 @@ void Societe::placer(const std::string& nom, std::optional<std::size_t> ou, Json
   } else {
     table.push_back(std::move(e));
   }
-  auto it = index_.lower_bound({nom, std::string()});
+  auto it = index_.lower_bound(std::pair<std::string_view, std::string_view>(nom, ""));
   for (; it != index_.end() && it->first.first == nom; ++it) {
     const std::string& c = it->first.second;
     Index& i = it->second;
@@ -544,6 +546,19 @@ Json Societe::entreeEnCours() const {
     entree["operations"] = operations_;
   }
   return entree;
+}
+
+// The journal line of entreeEnCours(), written without a copy of the operations.
+std::string Societe::ligneEnCours() const {
+  std::string ligne = "{";
+  if (champsModifies_) {
+    const auto champs = donnees_.find("champsLibres");
+    ligne += "\"champsLibres\":" + (champs != donnees_.end() ? champs->dump() : "{}");
+  }
+  if (!operations_.empty()) {
+    ligne += (champsModifies_ ? ",\"operations\":" : "\"operations\":") + operations_.dump();
+  }
+  return ligne + "}\n";
 }
 
 Societe::Section::Section(Societe& societe) : societe_(societe) {
@@ -619,7 +634,7 @@ std::optional<Refus> Societe::enregistrer() {
   if (section.echec()) {
     return *section.echec();
   }
-  if (auto erreur = ecrireEntree(entreeEnCours())) {
+  if (auto erreur = ecrireEntree(ligneEnCours())) {
     return refus("Enregistrement impossible: " + *erreur);
   }
   operations_ = Json::array();
@@ -632,9 +647,8 @@ std::optional<Refus> Societe::enregistrer() {
   return std::nullopt;
 }
 
-std::optional<std::string> Societe::ecrireEntree(const Json& entree) {
+std::optional<std::string> Societe::ecrireEntree(const std::string& ligne) {
   const std::string chemin = cheminJournal(chemin_);
-  const std::string ligne = entree.dump() + "\n";
   if (!disque_->journalValide) {
     const std::string entete = Json{{"socle", disque_->empreinteSocle}}.dump() + "\n";
     if (Statut s = remplacerFichier(chemin, entete + ligne, synchronise()); !s) {
@@ -697,8 +711,13 @@ std::optional<std::string> Societe::replier() {
 // "options.synchroniser" false: commits are not waited for on the disk (a bench or a demo
 // without a disk's sync in every measure; a kill still loses nothing, a power cut may).
 bool Societe::synchronise() const {
-  const Json& options = donnees_.value("options", Json::object());
-  return options.value("synchroniser", true);
+  const auto options = donnees_.find("options");
+  if (options == donnees_.end() || !options->is_object()) {
+    return true;
+  }
+  const auto synchroniser = options->find("synchroniser");
+  return synchroniser == options->end() || !synchroniser->is_boolean() ||
+         synchroniser->get<bool>();
 }
 
 std::vector<ChampLibre> Societe::champsLibres(const Espece& espece) const {

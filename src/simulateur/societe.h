@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -88,7 +89,20 @@ public:
   struct Disque;
 
 private:
-  using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
+  // Lookups by a text without a copy of it.
+  struct HachageTexte {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct OrdreTableChamp {
+    using is_transparent = void;
+    template <class A, class B> bool operator()(const A& a, const B& b) const {
+      using Vue = std::pair<std::string_view, std::string_view>;
+      return Vue(a.first, a.second) < Vue(b.first, b.second);
+    }
+  };
+  using Index =
+      std::unordered_map<std::string, std::vector<std::size_t>, HachageTexte, std::equal_to<>>;
 
   Societe(std::string chemin, nlohmann::json donnees, std::vector<Regle> regles);
 
@@ -107,10 +121,11 @@ private:
                                       const std::vector<std::string>& champs,
                                       const std::vector<std::string>& cles);
   nlohmann::json& tableBrute(std::string_view nom);
-  Index& index(const std::string& nom, const std::string& champ);
+  Index& index(std::string_view nom, std::string_view champ);
   void oublierIndex(const std::string& nom);
   nlohmann::json entreeEnCours() const;
-  std::optional<std::string> ecrireEntree(const nlohmann::json& entree);
+  std::string ligneEnCours() const;
+  std::optional<std::string> ecrireEntree(const std::string& ligne);
   std::optional<std::string> replier();
   bool synchronise() const;
 
@@ -121,7 +136,7 @@ private:
   // Not yet committed: record operations, free fields declared.
   nlohmann::json operations_ = nlohmann::json::array();
   bool champsModifies_ = false;
-  std::map<std::pair<std::string, std::string>, Index> index_;
+  std::map<std::pair<std::string, std::string>, Index, OrdreTableChamp> index_;
   int sections_ = 0;
 
 public:

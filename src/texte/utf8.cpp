@@ -84,6 +84,15 @@ std::string utf8Valide(std::string_view texte) {
   std::string sortie;
   sortie.reserve(texte.size());
   for (std::size_t pos = 0; pos < texte.size();) {
+    // A run of ASCII goes whole.
+    const std::size_t fin = static_cast<std::size_t>(
+        std::find_if(texte.begin() + static_cast<std::ptrdiff_t>(pos), texte.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+        texte.begin());
+    sortie.append(texte.substr(pos, fin - pos));
+    if ((pos = fin) == texte.size()) {
+      break;
+    }
     const std::size_t debut = pos;
     char32_t c;
     if (decoderCaractere(texte, pos, c)) {
