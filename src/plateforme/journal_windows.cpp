@@ -1,5 +1,7 @@
 // Windows implementation of the journal's file operations.
 #include <windows.h>
+#include <winternl.h>
+
 
 #include "plateforme/journal.h"
 #include "plateforme/windows_interne.h"
@@ -8,42 +10,62 @@ namespace vandrake::plateforme {
 namespace {
 
 using windows::large;
+using windows::Poignee;
 using windows::raisonSysteme;
 
 // FILETIME counts 100 ns from 1601; file times here count ns from 1970.
-std::uint64_t nanosecondes(const FILETIME& t) {
-  const std::uint64_t centaines =
-      (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+std::uint64_t nanosecondes(std::uint64_t centaines) {
   return (centaines - 116444736000000000ull) * 100u;
+}
+
+std::uint64_t nanosecondes(const FILETIME& t) {
+  return nanosecondes((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+std::uint64_t nanosecondes(const LARGE_INTEGER& t) {
+  return nanosecondes(static_cast<std::uint64_t>(t.QuadPart));
 }
 
 HANDLE poignee(std::intptr_t p) {
   return reinterpret_cast<HANDLE>(p);
 }
 
+// The version of an open file from the file alone: times, size and file index. Asked for its
+// volume's serial number too (GetFileInformationByHandle, FileIdInfo), Wine gets it from its mount
+// manager at every call, a dozen round trips; the path of a stamp names one volume anyway.
+Resultat<Empreinte> empreinteDe(HANDLE h) {
+  FILE_BASIC_INFO base{};
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &base, sizeof base) ||
+      !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard)) {
+    return raisonSysteme();
+  }
+  IO_STATUS_BLOCK etat{};
+  FILE_INTERNAL_INFORMATION interne{};
+  const NTSTATUS statut =
+      NtQueryInformationFile(h, &etat, &interne, sizeof interne, FileInternalInformation);
+  if (statut < 0) {
+    return Faute(windows::texteErreur(RtlNtStatusToDosError(statut)));
+  }
+  return Empreinte{true, static_cast<std::uint64_t>(standard.EndOfFile.QuadPart),
+                   nanosecondes(base.LastWriteTime),
+                   static_cast<std::uint64_t>(interne.IndexNumber.QuadPart)};
+}
+
 } // namespace
 
 Resultat<Empreinte> empreinteFichier(std::string_view chemin) {
-  HANDLE h = CreateFileW(large(chemin).c_str(), FILE_READ_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  Poignee h(CreateFileW(large(chemin).c_str(), FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (h.get() == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
       return Empreinte{};
     }
     return Faute(windows::texteErreur(code));
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  const BOOL lu = GetFileInformationByHandle(h, &info);
-  CloseHandle(h);
-  if (!lu) {
-    return raisonSysteme();
-  }
-  return Empreinte{true, (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-                   nanosecondes(info.ftLastWriteTime),
-                   (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) ^
-                       (static_cast<std::uint64_t>(info.dwVolumeSerialNumber) << 48)};
+  return empreinteDe(h.get());
 }
 
 std::uint64_t maintenantFichiers() {

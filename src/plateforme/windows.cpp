@@ -49,6 +49,12 @@ Faute raisonSysteme() {
   return Faute(texteErreur(GetLastError()));
 }
 
+void FermePoignee::operator()(void* h) const {
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+  }
+}
+
 Faute fauteSysteme(std::string_view operation, std::string_view chemin) {
   const DWORD code = GetLastError();
   return faute("{} {}: {}", operation, chemin, texteErreur(code));
@@ -60,17 +66,12 @@ namespace {
 
 using windows::fauteSysteme;
 using windows::large;
+using windows::Poignee;
 using windows::raisonSysteme;
 
 struct FermeRecherche {
   void operator()(HANDLE h) const { FindClose(h); }
 };
-
-struct FermePoignee {
-  void operator()(HANDLE h) const { CloseHandle(h); }
-};
-
-using Poignee = std::unique_ptr<void, FermePoignee>;
 
 bool estDossier(const std::wstring& chemin) {
   const DWORD attributs = GetFileAttributesW(chemin.c_str());

@@ -1,12 +1,19 @@
 // Helpers shared by the Windows sources of this folder.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "texte/resultat.h"
 
 namespace vandrake::plateforme::windows {
+
+// A kernel handle, closed when its owner goes (INVALID_HANDLE_VALUE released, not closed).
+struct FermePoignee {
+  void operator()(void* h) const;
+};
+using Poignee = std::unique_ptr<void, FermePoignee>;
 
 // UTF-8 to UTF-16 for the wide API, and back.
 std::wstring large(std::string_view utf8);
