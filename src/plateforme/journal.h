@@ -46,6 +46,8 @@ public:
   ~FichierAjout();
 
   Statut ajouter(std::string_view octets);
+  // The version of the open file, as empreinteFichier gives it for its path.
+  Resultat<Empreinte> empreinte() const;
   // Cuts the file to `taille` bytes (a torn last line).
   Statut tronquer(std::uint64_t taille);
   // Returns once what was written is on the disk.

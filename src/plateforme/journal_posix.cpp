@@ -21,6 +21,11 @@ std::uint64_t nanosecondes(const timespec& t) {
          static_cast<std::uint64_t>(t.tv_nsec);
 }
 
+Empreinte empreinteDe(const struct stat& info) {
+  return Empreinte{true, static_cast<std::uint64_t>(info.st_size), nanosecondes(info.st_mtim),
+                   static_cast<std::uint64_t>(info.st_ino)};
+}
+
 } // namespace
 
 Resultat<Empreinte> empreinteFichier(std::string_view chemin) {
@@ -32,8 +37,7 @@ Resultat<Empreinte> empreinteFichier(std::string_view chemin) {
     }
     return raison();
   }
-  return Empreinte{true, static_cast<std::uint64_t>(info.st_size), nanosecondes(info.st_mtim),
-                   static_cast<std::uint64_t>(info.st_ino)};
+  return empreinteDe(info);
 }
 
 std::uint64_t maintenantFichiers() {
@@ -71,6 +75,14 @@ Statut FichierAjout::ajouter(std::string_view octets) {
     octets.remove_prefix(static_cast<std::size_t>(ecrits));
   }
   return {};
+}
+
+Resultat<Empreinte> FichierAjout::empreinte() const {
+  struct stat info {};
+  if (::fstat(static_cast<int>(poignee_), &info) != 0) {
+    return raison();
+  }
+  return empreinteDe(info);
 }
 
 Statut FichierAjout::tronquer(std::uint64_t taille) {

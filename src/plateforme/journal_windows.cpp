@@ -92,6 +92,10 @@ Resultat<FichierAjout> FichierAjout::ouvrir(std::string_view chemin) {
   return FichierAjout(reinterpret_cast<std::intptr_t>(h));
 }
 
+Resultat<Empreinte> FichierAjout::empreinte() const {
+  return empreinteDe(poignee(poignee_));
+}
+
 Statut FichierAjout::ajouter(std::string_view octets) {
   LARGE_INTEGER fin{};
   if (!SetFilePointerEx(poignee(poignee_), fin, nullptr, FILE_END)) {

@@ -649,12 +649,14 @@ std::optional<Refus> Societe::enregistrer() {
 
 std::optional<std::string> Societe::ecrireEntree(const std::string& ligne) {
   const std::string chemin = cheminJournal(chemin_);
+  Resultat<plateforme::Empreinte> apres = plateforme::Empreinte{};
   if (!disque_->journalValide) {
     const std::string entete = Json{{"socle", disque_->empreinteSocle}}.dump() + "\n";
     if (Statut s = remplacerFichier(chemin, entete + ligne, synchronise()); !s) {
       return s.faute().texte();
     }
     disque_->journalLu = entete.size() + ligne.size();
+    apres = plateforme::empreinteFichier(chemin);
   } else {
     auto fichier = plateforme::FichierAjout::ouvrir(chemin);
     if (!fichier) {
@@ -673,8 +675,8 @@ std::optional<std::string> Societe::ecrireEntree(const std::string& ligne) {
       return "écriture " + chemin + ": " + s.faute().texte();
     }
     disque_->journalLu += ligne.size();
+    apres = fichier->empreinte();
   }
-  auto apres = plateforme::empreinteFichier(chemin);
   if (!apres) {
     return apres.faute().texte();
   }
