@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "automation/local/objet_local.h"
@@ -63,6 +64,19 @@ struct Acces {
   std::vector<std::int64_t> seulementPour;
 };
 
+// ASCII letters compared without regard to case, as automation member names are.
+bool memeNom(std::string_view a, std::string_view b);
+
+// Names hashed and compared as memeNom compares them.
+struct HachageNom {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view nom) const;
+};
+struct EgalNom {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return memeNom(a, b); }
+};
+
 struct Espece {
   std::string nom;
   std::vector<Champ> champs;
@@ -71,14 +85,17 @@ struct Espece {
   std::string cle;   // the field that names a record in its table
   std::vector<ChampLibre> champsLibres; // known without a declaration by the company
   std::vector<Acces> acces;
+  // The identifier of each name, fields then members, the first of a name kept; made by the
+  // catalogue once the kind is whole (indexer).
+  std::unordered_map<std::string, std::int32_t, HachageNom, EgalNom> identifiants;
 };
+
+// Fills the kind's identifiers from its fields and members.
+void indexer(Espece& espece);
 
 // The kinds of the catalogue (catalogue/catalogue.cpp), by name; null for an unknown name.
 const Espece* trouverEspece(std::string_view nom);
 // Same, for a kind that the catalogue is known to have.
 const Espece& espece(std::string_view nom);
-
-// ASCII letters compared without regard to case, as automation member names are.
-bool memeNom(std::string_view a, std::string_view b);
 
 } // namespace vandrake::simulateur

@@ -69,19 +69,11 @@ void ObjetSimule::libererReference() {
 }
 
 Issue<std::int32_t> ObjetSimule::identifiant(std::string_view nom) {
-  const auto& champs = espece_.champs;
-  for (std::size_t i = 0; i < champs.size(); ++i) {
-    if (memeNom(champs[i].nom, nom)) {
-      return static_cast<std::int32_t>(i);
-    }
+  const auto it = espece_.identifiants.find(nom);
+  if (it == espece_.identifiants.end()) {
+    return Refus{nomInconnu, ""};
   }
-  const auto& membres = espece_.membres;
-  for (std::size_t i = 0; i < membres.size(); ++i) {
-    if (memeNom(membres[i].nom, nom)) {
-      return static_cast<std::int32_t>(champs.size() + i);
-    }
-  }
-  return Refus{nomInconnu, ""};
+  return it->second;
 }
 
 Issue<Valeur> ObjetSimule::invoquer(std::int32_t id, Appel appel,

@@ -89,6 +89,25 @@ int nombre(std::string_view s) {
 
 } // namespace
 
+std::size_t HachageNom::operator()(std::string_view nom) const {
+  std::size_t h = 0;
+  for (const char c : nom) {
+    h = h * 131 + static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return h;
+}
+
+void indexer(Espece& espece) {
+  espece.identifiants.clear();
+  for (std::size_t i = 0; i < espece.champs.size(); ++i) {
+    espece.identifiants.try_emplace(espece.champs[i].nom, static_cast<std::int32_t>(i));
+  }
+  for (std::size_t i = 0; i < espece.membres.size(); ++i) {
+    espece.identifiants.try_emplace(espece.membres[i].nom,
+                                    static_cast<std::int32_t>(espece.champs.size() + i));
+  }
+}
+
 bool memeNom(std::string_view a, std::string_view b) {
   auto bas = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   if (a.size() != b.size()) {

@@ -83,23 +83,35 @@ std::vector<Espece> assembler() {
       }
     }
   }
+  for (Espece& e : especes) {
+    indexer(e);
+  }
   return especes;
 }
 
-const std::vector<Espece>& catalogue() {
-  static const std::vector<Espece> tout = assembler();
-  return tout;
+// Every kind by its name, the first of a name kept. Never destroyed: the kinds outlive any object
+// released at the end of the process.
+struct Catalogue {
+  std::vector<Espece> especes = assembler();
+  std::unordered_map<std::string, const Espece*, HachageNom, EgalNom> parNom;
+
+  Catalogue() {
+    for (const Espece& e : especes) {
+      parNom.try_emplace(e.nom, &e);
+    }
+  }
+};
+
+const Catalogue& catalogue() {
+  static const Catalogue* tout = new Catalogue();
+  return *tout;
 }
 
 } // namespace
 
 const Espece* trouverEspece(std::string_view nom) {
-  for (const Espece& e : catalogue()) {
-    if (memeNom(e.nom, nom)) {
-      return &e;
-    }
-  }
-  return nullptr;
+  const auto it = catalogue().parNom.find(nom);
+  return it == catalogue().parNom.end() ? nullptr : it->second;
 }
 
 const Espece& espece(std::string_view nom) {

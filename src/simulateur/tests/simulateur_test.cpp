@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
+#include "simulateur/definitions.h"
+#include "simulateur/objet_simule.h"
 #include "simulateur/tests/appels.h"
 
 namespace vandrake::simulateur::essai {
@@ -223,6 +227,39 @@ TEST_F(Simulateur, ReferencesComptees) {
   erreurs.reinitialiser();
   EXPECT_TRUE(seulesReferences(controle_, {{"Essai", 1}}));
   EXPECT_FALSE(seulesReferences(controle_));
+}
+
+// Kinds and members are found by name whatever the letter case, a field before a member, the
+// first of a name before the others.
+TEST_F(Simulateur, NomsSansEgardALaCasse) {
+  EXPECT_EQ(trouverEspece("cOLLABORATEUR"), &espece("Collaborateur"));
+  EXPECT_EQ(trouverEspece("Licorne"), nullptr);
+  for (const char* nomEspece : {"Collaborateur", "DocumentVente", "Essai"}) {
+    const Espece& e = espece(nomEspece);
+    Objet objet = ObjetSimule::creer(e, nullptr);
+    ObjetSimule& o = *ObjetSimule::de(objet);
+    std::vector<std::string> noms;
+    for (const Champ& c : e.champs) {
+      noms.push_back(c.nom);
+    }
+    for (const Membre& m : e.membres) {
+      noms.push_back(m.nom);
+    }
+    for (const std::string& nom : noms) {
+      const auto premier = std::find_if(noms.begin(), noms.end(),
+                                        [&](const std::string& n) { return memeNom(n, nom); });
+      std::string autreCasse = nom;
+      for (char& c : autreCasse) {
+        c = std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
+                                                         : static_cast<char>(std::toupper(c));
+      }
+      SCOPED_TRACE(std::string(nomEspece) + "." + autreCasse);
+      auto id = o.identifiant(autreCasse);
+      ASSERT_TRUE(std::holds_alternative<std::int32_t>(id));
+      EXPECT_EQ(std::get<std::int32_t>(id), premier - noms.begin());
+    }
+    EXPECT_FALSE(std::holds_alternative<std::int32_t>(o.identifiant("Licorne")));
+  }
 }
 
 } // namespace
