@@ -34,6 +34,14 @@ inline bool empreinteDistincte(const Empreinte& lue, std::uint64_t luA) {
   return lue.modification + margeHorodatage < luA;
 }
 
+// Whether a file held open can still be replaced or removed under its name by another process.
+// On Windows its name stays taken until it is closed.
+#ifdef _WIN32
+inline constexpr bool ouvertRemplacable = false;
+#else
+inline constexpr bool ouvertRemplacable = true;
+#endif
+
 // A file open for appending, created when absent; each `ajouter` is one system write at its end.
 class FichierAjout {
 public:

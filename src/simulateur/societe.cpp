@@ -183,6 +183,9 @@ struct Societe::Disque {
   std::uint64_t journalLu = 0; // end of the last entry applied
   std::uint64_t journalVu = 0; // its size when last looked at: beyond journalLu, a torn entry
   bool journalValide = false;  // the journal exists and continues this company file
+  // The journal kept open for the next commit, and its identity.
+  std::optional<plateforme::FichierAjout> enAjout;
+  std::uint64_t identiteEnAjout = 0;
 };
 
 Societe::Societe(std::string chemin, Json donnees, std::vector<Regle> regles)
@@ -658,24 +661,10 @@ std::optional<std::string> Societe::ecrireEntree(const std::string& ligne) {
     disque_->journalLu = entete.size() + ligne.size();
     apres = plateforme::empreinteFichier(chemin);
   } else {
-    auto fichier = plateforme::FichierAjout::ouvrir(chemin);
-    if (!fichier) {
-      return "ouverture " + chemin + ": " + fichier.faute().texte();
+    apres = ajouterAuJournal(chemin, ligne);
+    if (!apres || !plateforme::ouvertRemplacable) {
+      disque_->enAjout.reset();
     }
-    // A torn entry left by a process killed while writing is cut away first.
-    Statut s = disque_->journalVu != disque_->journalLu ? fichier->tronquer(disque_->journalLu)
-                                                        : Statut();
-    if (s) {
-      s = fichier->ajouter(ligne);
-    }
-    if (s && synchronise()) {
-      s = fichier->synchroniser();
-    }
-    if (!s) {
-      return "écriture " + chemin + ": " + s.faute().texte();
-    }
-    disque_->journalLu += ligne.size();
-    apres = fichier->empreinte();
   }
   if (!apres) {
     return apres.faute().texte();
@@ -684,6 +673,41 @@ std::optional<std::string> Societe::ecrireEntree(const std::string& ligne) {
   disque_->journalVu = apres->taille;
   disque_->journalValide = true;
   return std::nullopt;
+}
+
+// Under the lock, the line at the end of the journal that continues this company file; the
+// journal's new version. The file stays open for the next commit while its path still names it.
+Resultat<plateforme::Empreinte> Societe::ajouterAuJournal(const std::string& chemin,
+                                                          const std::string& ligne) {
+  auto& fichier = disque_->enAjout;
+  if (fichier && disque_->identiteEnAjout != disque_->journal.identite) {
+    fichier.reset();
+  }
+  if (!fichier) {
+    auto ouvert = plateforme::FichierAjout::ouvrir(chemin);
+    if (!ouvert) {
+      return ouvert.faute().entourer("ouverture " + chemin);
+    }
+    fichier.emplace(std::move(*ouvert));
+  }
+  // A torn entry left by a process killed while writing is cut away first.
+  Statut s = disque_->journalVu != disque_->journalLu ? fichier->tronquer(disque_->journalLu)
+                                                      : Statut();
+  if (s) {
+    s = fichier->ajouter(ligne);
+  }
+  if (s && synchronise()) {
+    s = fichier->synchroniser();
+  }
+  if (!s) {
+    return s.faute().entourer("écriture " + chemin);
+  }
+  disque_->journalLu += ligne.size();
+  auto apres = fichier->empreinte();
+  if (apres) {
+    disque_->identiteEnAjout = apres->identite;
+  }
+  return apres;
 }
 
 // The company file rewritten with everything committed, then the journal removed. Killed in
@@ -707,6 +731,7 @@ std::optional<std::string> Societe::replier() {
   disque_->journalLu = 0;
   disque_->journalVu = 0;
   disque_->journalValide = false;
+  disque_->enAjout.reset();
   return std::nullopt;
 }
 

@@ -126,6 +126,8 @@ private:
   nlohmann::json entreeEnCours() const;
   std::string ligneEnCours() const;
   std::optional<std::string> ecrireEntree(const std::string& ligne);
+  Resultat<plateforme::Empreinte> ajouterAuJournal(const std::string& chemin,
+                                                  const std::string& ligne);
   std::optional<std::string> replier();
   bool synchronise() const;
 
