@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 
 #include "json/json.h"
 #include "pending/pending.h"
@@ -49,15 +50,49 @@ void ajouterRequetes(const std::string& om, std::vector<std::string>& requetes) 
   }
 }
 
-// The company files found, per request folder, with the folder's stamp when they were.
+// What was found in a request folder while it keeps the stamp it had then: its company file,
+// and that it has no "spc.json" (a file that appears changes the folder; one rewritten in place
+// does not, so a present one is read each time).
 struct Retenu {
   plateforme::Empreinte dossier;
-  DossierSage sage;
+  std::optional<DossierSage> sage;
+  bool sansSpc = false;
 };
 
 std::map<std::string, Retenu, std::less<>>& retenus() {
   static std::map<std::string, Retenu, std::less<>> dossiers;
   return dossiers;
+}
+
+// The entry of the folder, emptied when the folder changed since; none when its stamp cannot be
+// read.
+Retenu* retenuPour(std::string_view dossierRequetes) {
+  auto empreinte = plateforme::empreinteFichier(dossierRequetes);
+  auto it = retenus().find(dossierRequetes);
+  if (!empreinte) {
+    if (it != retenus().end()) {
+      retenus().erase(it);
+    }
+    return nullptr;
+  }
+  if (it == retenus().end()) {
+    it = retenus().emplace(std::string(dossierRequetes), Retenu{}).first;
+  }
+  if (it->second.dossier != *empreinte) {
+    it->second = Retenu{*empreinte};
+  }
+  return &it->second;
+}
+
+Resultat<DossierSage> dossierDe(Retenu* retenu, std::string_view dossierRequetes) {
+  if (retenu != nullptr && retenu->sage) {
+    return *retenu->sage;
+  }
+  Resultat<DossierSage> trouve = TrouverDossier(dossierRequetes);
+  if (trouve && retenu != nullptr) {
+    retenu->sage = *trouve;
+  }
+  return trouve;
 }
 
 } // namespace
@@ -122,18 +157,7 @@ Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {
 }
 
 Resultat<DossierSage> DossierRetenu(std::string_view dossierRequetes) {
-  auto empreinte = plateforme::empreinteFichier(dossierRequetes);
-  auto it = retenus().find(dossierRequetes);
-  if (empreinte && it != retenus().end() && it->second.dossier == *empreinte) {
-    return it->second.sage;
-  }
-  Resultat<DossierSage> trouve = TrouverDossier(dossierRequetes);
-  if (trouve && empreinte) {
-    retenus().insert_or_assign(std::string(dossierRequetes), Retenu{*empreinte, *trouve});
-  } else if (it != retenus().end()) {
-    retenus().erase(it);
-  }
-  return trouve;
+  return dossierDe(retenuPour(dossierRequetes), dossierRequetes);
 }
 
 void ApresDeplacement(std::string_view dossier, const plateforme::Empreinte& avant) {
@@ -150,8 +174,14 @@ void ApresDeplacement(std::string_view dossier, const plateforme::Empreinte& ava
 
 LectureMetaSPC lireMetaSPC(std::string_view dossierRequetes) {
   LectureMetaSPC lecture;
-  auto texte = plateforme::lireFichier(joindre(dossierRequetes, "spc.json"));
-  if (!texte || !json::lire(*texte, lecture.meta)) {
+  const std::string chemin = joindre(dossierRequetes, "spc.json");
+  auto texte = plateforme::lireFichier(chemin);
+  if (!texte) {
+    auto empreinte = plateforme::empreinteFichier(chemin);
+    lecture.absent = empreinte && !empreinte->existe;
+    return lecture;
+  }
+  if (!json::lire(*texte, lecture.meta)) {
     return lecture;
   }
   const model::metaSPC& m = lecture.meta;
@@ -169,14 +199,22 @@ Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes) {
         identifiants.faute().texte());
   }
   model::Connexion connexion;
-  if (const LectureMetaSPC spc = lireMetaSPC(dossierRequetes); spc.utilisable) {
+  Retenu* retenu = retenuPour(dossierRequetes);
+  LectureMetaSPC spc;
+  if (retenu == nullptr || !retenu->sansSpc) {
+    spc = lireMetaSPC(dossierRequetes);
+    if (retenu != nullptr) {
+      retenu->sansSpc = spc.absent;
+    }
+  }
+  if (spc.utilisable) {
     connexion.mode = "server";
     connexion.serveur = spc.meta.serveurSQL;
     connexion.baseCompta = spc.meta.baseSQL;
     connexion.baseGescom = spc.meta.baseSQL;
     connexion.companyName = spc.meta.companyName;
   } else {
-    auto dossier = DossierRetenu(dossierRequetes);
+    auto dossier = dossierDe(retenu, dossierRequetes);
     if (!dossier) {
       return dossier.faute();
     }

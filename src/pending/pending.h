@@ -26,7 +26,8 @@ struct DossierSage {
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes);
 
 // The same, found once and kept for the folder while its time stamp and size stay those seen at
-// that search; the moves this process makes out of the folder keep it (ApresDeplacement).
+// that search; the moves this process makes out of the folder keep it (ApresDeplacement). The
+// absence of "spc.json" is kept the same way by ResoudreConnexion.
 Resultat<DossierSage> DossierRetenu(std::string_view dossierRequetes);
 
 // After a move of this process out of (or within) `dossier`: what was found there stays valid
@@ -36,6 +37,7 @@ void ApresDeplacement(std::string_view dossier, const plateforme::Empreinte& ava
 struct LectureMetaSPC {
   model::metaSPC meta;
   bool utilisable = false; // read, decoded and all three fields filled
+  bool absent = false;     // no such file
 };
 
 // The "spc.json" of a request folder; never a failure.

@@ -169,6 +169,27 @@ TEST(ResoudreConnexion, IdentifiantsLusAvantTout) {
             fmt::format("aucun fichier dossier (.mae/.gcm) trouvé dans {}", t / "autre/om"));
 }
 
+// A folder without "spc.json" is not looked at for one again until the folder changes; one that
+// is there is read each time, its content being able to change in place.
+TEST(ResoudreConnexion, SpcAbsentGardeTantQueLeDossierNeChangePas) {
+  DossierTemporaire t;
+  enregistrerIdentifiants(t, "soc");
+  t.fichier("soc/om/BIJOU.mae");
+  auto mode = [&] {
+    auto c = ResoudreConnexion(t / "soc/om");
+    EXPECT_TRUE(c.ok()) << c.faute().texte();
+    return c.ok() ? c->mode + ":" + c->companyName : std::string();
+  };
+  EXPECT_EQ(mode(), "mae:");
+  EXPECT_EQ(mode(), "mae:");
+  t.fichier("soc/om/spc.json", R"({"companyName":"B","serveurSQL":"s","baseSQL":"b"})");
+  EXPECT_EQ(mode(), "server:B");
+  t.fichier("soc/om/spc.json", R"({"companyName":"C","serveurSQL":"s","baseSQL":"b"})");
+  EXPECT_EQ(mode(), "server:C");
+  std::filesystem::remove(std::filesystem::path(t / "soc/om/spc.json"));
+  EXPECT_EQ(mode(), "mae:");
+}
+
 // The working folder stands for both the request folder and its parent.
 TEST(ResoudreConnexion, NomSeulResoluDansLeDossierDeTravail) {
   DossierTemporaire t;
