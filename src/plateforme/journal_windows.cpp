@@ -1,7 +1,7 @@
 // Windows implementation of the journal's file operations.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <winternl.h>
-
 
 #include "plateforme/journal.h"
 #include "plateforme/windows_interne.h"

@@ -204,7 +204,8 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
     if (total == contenu.size()) {
       contenu.resize(2 * contenu.size());
     }
-    const DWORD demande = static_cast<DWORD>(std::min<std::size_t>(contenu.size() - total, 1u << 30));
+    const DWORD demande =
+        static_cast<DWORD>(std::min<std::size_t>(contenu.size() - total, 1u << 30));
     DWORD lus = 0;
     if (!ReadFile(fichier.get(), contenu.data() + total, demande, &lus, nullptr)) {
       return raisonSysteme();

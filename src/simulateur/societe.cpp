@@ -161,6 +161,17 @@ Lignes lireLignes(std::string_view texte) {
   }
 }
 
+// One record operation as the journal holds it: the table under its verb, then the other
+// members, each already in JSON.
+std::string operation(std::string_view verbe, std::string_view table,
+                      std::initializer_list<std::pair<std::string_view, std::string>> membres) {
+  std::string texte = "{" + Json(verbe).dump() + ":" + Json(table).dump();
+  for (const auto& [cle, valeur] : membres) {
+    texte += "," + Json(cle).dump() + ":" + valeur;
+  }
+  return texte + "}";
+}
+
 const Json& tableVide() {
   static const Json vide = Json::array();
   return vide;
@@ -264,15 +275,14 @@ std::optional<std::string> Societe::recharger() {
   disque.empreinteSocle = empreinteContenu(*contenu);
   donnees_ = std::move(donnees);
   index_.clear();
-  operations_ = Json::array();
+  operations_.clear();
   champsModifies_ = false;
   auto journal = plateforme::empreinteFichier(cheminJournal(chemin_));
   if (journal && journal->existe) {
     Resultat<std::string> texte = plateforme::lireFichier(cheminJournal(chemin_));
     Lignes lignes = texte ? lireLignes(*texte) : Lignes{};
-    if (!lignes.entrees.empty() &&
-        continueLeSocle(lignes.entrees.front().value("socle", ""), *contenu,
-                        disque.empreinteSocle)) {
+    if (!lignes.entrees.empty() && continueLeSocle(lignes.entrees.front().value("socle", ""),
+                                                   *contenu, disque.empreinteSocle)) {
       for (std::size_t i = 1; i < lignes.entrees.size(); ++i) {
         appliquer(lignes.entrees[i]);
       }
@@ -416,29 +426,33 @@ const Json* Societe::trouver(std::string_view nom, std::string_view champ, std::
 }
 
 void Societe::ranger(std::string_view nom, std::string_view champ, Json enregistrement) {
-  operations_.push_back({{"ranger", nom}, {"champ", champ}, {"enregistrement", enregistrement}});
+  operations_.push_back(operation(
+      "ranger", nom, {{"champ", Json(champ).dump()}, {"enregistrement", enregistrement.dump()}}));
   rangerSansTrace(std::string(nom), {std::string(champ)}, std::move(enregistrement));
 }
 
 void Societe::rangerParCle(std::string_view nom, const std::vector<std::string>& champs,
                            Json enregistrement) {
-  operations_.push_back({{"ranger", nom}, {"champs", champs}, {"enregistrement", enregistrement}});
+  operations_.push_back(operation(
+      "ranger", nom, {{"champs", Json(champs).dump()}, {"enregistrement", enregistrement.dump()}}));
   rangerSansTrace(std::string(nom), champs, std::move(enregistrement));
 }
 
 void Societe::ajouter(std::string_view nom, Json enregistrement) {
-  operations_.push_back({{"ajouter", nom}, {"enregistrement", enregistrement}});
+  operations_.push_back(operation("ajouter", nom, {{"enregistrement", enregistrement.dump()}}));
   placer(std::string(nom), std::nullopt, std::move(enregistrement));
 }
 
 void Societe::retirer(std::string_view nom, std::string_view champ, std::string_view cle) {
-  operations_.push_back({{"retirer", nom}, {"champ", champ}, {"cle", cle}});
+  operations_.push_back(
+      operation("retirer", nom, {{"champ", Json(champ).dump()}, {"cle", Json(cle).dump()}}));
   retirerSansTrace(std::string(nom), {std::string(champ)}, {std::string(cle)});
 }
 
 void Societe::retirerParCle(std::string_view nom, const std::vector<std::string>& champs,
                             const std::vector<std::string>& cles) {
-  operations_.push_back({{"retirer", nom}, {"champs", champs}, {"cles", cles}});
+  operations_.push_back(
+      operation("retirer", nom, {{"champs", Json(champs).dump()}, {"cles", Json(cles).dump()}}));
   retirerSansTrace(std::string(nom), champs, cles);
 }
 
@@ -546,7 +560,10 @@ Json Societe::entreeEnCours() const {
     entree["champsLibres"] = donnees_.value("champsLibres", Json::object());
   }
   if (!operations_.empty()) {
-    entree["operations"] = operations_;
+    Json& operations = entree["operations"] = Json::array();
+    for (const std::string& o : operations_) {
+      operations.push_back(Json::parse(o));
+    }
   }
   return entree;
 }
@@ -559,7 +576,11 @@ std::string Societe::ligneEnCours() const {
     ligne += "\"champsLibres\":" + (champs != donnees_.end() ? champs->dump() : "{}");
   }
   if (!operations_.empty()) {
-    ligne += (champsModifies_ ? ",\"operations\":" : "\"operations\":") + operations_.dump();
+    ligne += champsModifies_ ? ",\"operations\":[" : "\"operations\":[";
+    for (std::size_t i = 0; i < operations_.size(); ++i) {
+      ligne += (i > 0 ? "," : "") + operations_[i];
+    }
+    ligne += ']';
   }
   return ligne + "}\n";
 }
@@ -616,7 +637,7 @@ std::optional<std::string> Societe::rattraper() {
     }
   }
   const Json entree = entreeEnCours();
-  const Json operations = operations_;
+  const std::vector<std::string> operations = operations_;
   const bool champs = champsModifies_;
   auto erreur = recharger();
   if (!erreur) {
@@ -640,7 +661,7 @@ std::optional<Refus> Societe::enregistrer() {
   if (auto erreur = ecrireEntree(ligneEnCours())) {
     return refus("Enregistrement impossible: " + *erreur);
   }
-  operations_ = Json::array();
+  operations_.clear();
   champsModifies_ = false;
   // The entry is committed: a fold that fails (a full disk) leaves the journal as it was, and the
   // next commit tries again.
@@ -691,8 +712,8 @@ Resultat<plateforme::Empreinte> Societe::ajouterAuJournal(const std::string& che
     fichier.emplace(std::move(*ouvert));
   }
   // A torn entry left by a process killed while writing is cut away first.
-  Statut s = disque_->journalVu != disque_->journalLu ? fichier->tronquer(disque_->journalLu)
-                                                      : Statut();
+  Statut s =
+      disque_->journalVu != disque_->journalLu ? fichier->tronquer(disque_->journalLu) : Statut();
   if (s) {
     s = fichier->ajouter(ligne);
   }
@@ -743,8 +764,7 @@ bool Societe::synchronise() const {
     return true;
   }
   const auto synchroniser = options->find("synchroniser");
-  return synchroniser == options->end() || !synchroniser->is_boolean() ||
-         synchroniser->get<bool>();
+  return synchroniser == options->end() || !synchroniser->is_boolean() || synchroniser->get<bool>();
 }
 
 std::vector<ChampLibre> Societe::champsLibres(const Espece& espece) const {

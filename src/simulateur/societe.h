@@ -127,7 +127,7 @@ private:
   std::string ligneEnCours() const;
   std::optional<std::string> ecrireEntree(const std::string& ligne);
   Resultat<plateforme::Empreinte> ajouterAuJournal(const std::string& chemin,
-                                                  const std::string& ligne);
+                                                   const std::string& ligne);
   std::optional<std::string> replier();
   bool synchronise() const;
 
@@ -136,7 +136,7 @@ private:
   std::vector<Regle> regles_;
   std::unique_ptr<Disque> disque_;
   // Not yet committed: record operations, free fields declared.
-  nlohmann::json operations_ = nlohmann::json::array();
+  std::vector<std::string> operations_; // each in JSON, as the journal line holds it
   bool champsModifies_ = false;
   std::map<std::pair<std::string, std::string>, Index, OrdreTableChamp> index_;
   int sections_ = 0;

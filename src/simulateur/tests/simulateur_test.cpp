@@ -251,7 +251,7 @@ TEST_F(Simulateur, NomsSansEgardALaCasse) {
       std::string autreCasse = nom;
       for (char& c : autreCasse) {
         c = std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                         : static_cast<char>(std::toupper(c));
+                                                        : static_cast<char>(std::toupper(c));
       }
       SCOPED_TRACE(std::string(nomEspece) + "." + autreCasse);
       auto id = o.identifiant(autreCasse);
