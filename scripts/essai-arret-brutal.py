@@ -17,18 +17,17 @@ def empreinte(contenu):
     """The company file's content, eight bytes at a time: the journal's first line names the
     file it continues."""
     masque = (1 << 64) - 1
+    h = 0x9E3779B97F4A7C15
 
-    def melanger(h):
-        h = (h * 0xFF51AFD7ED558CCD) & masque
+    def melanger(h, mot):
+        h = ((h ^ mot) * 0xFF51AFD7ED558CCD) & masque
         return h ^ (h >> 33)
 
-    h = 0x9E3779B97F4A7C15 ^ len(contenu)
-    debut = 0
-    while len(contenu) - debut >= 8:
-        h = melanger(h ^ int.from_bytes(contenu[debut:debut + 8], "little"))
-        debut += 8
-    h = melanger(h ^ int.from_bytes(contenu[debut:], "little"))
-    return f"mots64:{melanger(h)}"
+    fin = len(contenu) - len(contenu) % 8
+    for debut in range(0, fin, 8):
+        h = melanger(h, int.from_bytes(contenu[debut:debut + 8], "little"))
+    h = melanger(h, int.from_bytes(contenu[fin:], "little"))
+    return f"mots64:{melanger(h, len(contenu))}"
 
 
 def cle(valeur):

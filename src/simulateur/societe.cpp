@@ -1,8 +1,13 @@
 #include "simulateur/societe.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <iomanip>
+#include <ostream>
+#include <streambuf>
 
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
@@ -56,27 +61,61 @@ void retirerProvisoiresLaisses(const std::string& chemin) {
   }
 }
 
-// The company file's content, eight bytes at a time: the journal names the file it continues.
-std::string empreinteContenu(std::string_view contenu) {
-  auto melanger = [](std::uint64_t h) {
-    h *= 0xff51afd7ed558ccdull;
-    return h ^ (h >> 33);
-  };
+// The company file's content, eight bytes at a time, given whole or in pieces: the journal names
+// the file it continues.
+class EmpreinteContenu {
+public:
+  void ajouter(std::string_view octets) {
+    taille_ += octets.size();
+    // A word begun by the last piece is completed first.
+    while (enAttente_ > 0 && !octets.empty()) {
+      attente_[enAttente_++] = static_cast<unsigned char>(octets.front());
+      octets.remove_prefix(1);
+      if (enAttente_ == 8) {
+        melanger(mot(attente_, 8));
+        enAttente_ = 0;
+      }
+    }
+    for (; octets.size() >= 8; octets.remove_prefix(8)) {
+      melanger(mot(reinterpret_cast<const unsigned char*>(octets.data()), 8));
+    }
+    // The bytes short of a word wait for the next piece.
+    for (const char c : octets) {
+      attente_[enAttente_++] = static_cast<unsigned char>(c);
+    }
+  }
+
+  std::string texte() const {
+    EmpreinteContenu fin = *this;
+    fin.melanger(mot(attente_, enAttente_));
+    fin.melanger(taille_);
+    return "mots64:" + std::to_string(fin.h_);
+  }
+
+private:
   // Little-endian, whatever the machine.
-  auto mot = [&](std::size_t debut, std::size_t octets) {
+  static std::uint64_t mot(const unsigned char* octets, std::size_t n) {
     std::uint64_t m = 0;
-    for (std::size_t i = 0; i < octets; ++i) {
-      m |= std::uint64_t{static_cast<unsigned char>(contenu[debut + i])} << (8 * i);
+    for (std::size_t i = 0; i < n; ++i) {
+      m |= std::uint64_t{octets[i]} << (8 * i);
     }
     return m;
-  };
-  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ contenu.size();
-  std::size_t debut = 0;
-  for (; contenu.size() - debut >= 8; debut += 8) {
-    h = melanger(h ^ mot(debut, 8));
   }
-  h = melanger(h ^ mot(debut, contenu.size() - debut));
-  return "mots64:" + std::to_string(melanger(h));
+  void melanger(std::uint64_t m) {
+    h_ = (h_ ^ m) * 0xff51afd7ed558ccdull;
+    h_ ^= h_ >> 33;
+  }
+
+  std::uint64_t h_ = 0x9e3779b97f4a7c15ull;
+  std::uint64_t taille_ = 0;
+  unsigned char attente_[8] = {};
+  std::size_t enAttente_ = 0;
+};
+
+std::string empreinteContenu(std::string_view contenu) {
+  EmpreinteContenu empreinte;
+  empreinte.ajouter(contenu);
+  return empreinte.texte();
 }
 
 // The header's name of the file it continues, from journals written before "mots64": FNV-1a.
@@ -116,14 +155,16 @@ Refus refus(std::string description) {
 
 // A whole file written under a fresh name, synced, then renamed over the target: the target is
 // the old file or the new one at every instant.
-Statut remplacerFichier(const std::string& chemin, std::string_view contenu, bool synchroniser) {
+Statut remplacerFichier(const std::string& chemin,
+                        const std::function<Statut(plateforme::FichierAjout&)>& ecrire,
+                        bool synchroniser) {
   const std::string provisoire = cheminProvisoire(chemin);
   {
     auto fichier = plateforme::FichierAjout::ouvrir(provisoire);
     if (!fichier) {
       return fichier.faute().entourer("écriture " + provisoire);
     }
-    Statut s = fichier->ajouter(contenu);
+    Statut s = ecrire(*fichier);
     if (s && synchroniser) {
       s = fichier->synchroniser();
     }
@@ -138,6 +179,57 @@ Statut remplacerFichier(const std::string& chemin, std::string_view contenu, boo
   }
   return {};
 }
+
+Statut remplacerFichier(const std::string& chemin, std::string_view contenu, bool synchroniser) {
+  return remplacerFichier(
+      chemin, [&](plateforme::FichierAjout& fichier) { return fichier.ajouter(contenu); },
+      synchroniser);
+}
+
+// The text a stream writes, passed on to a file by pieces of a buffer, and fingerprinted: a large
+// document written without its whole text in memory.
+class FluxFichier : public std::streambuf {
+public:
+  FluxFichier(plateforme::FichierAjout& fichier, EmpreinteContenu& empreinte)
+      : fichier_(fichier), empreinte_(empreinte) {
+    setp(tampon_.data(), tampon_.data() + tampon_.size());
+  }
+
+  // The first failure of a write, after the rest of the buffer went.
+  Statut terminer() {
+    vider();
+    return statut_;
+  }
+
+protected:
+  int_type overflow(int_type c) override {
+    vider();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    vider();
+    return statut_ ? 0 : -1;
+  }
+
+private:
+  void vider() {
+    const std::string_view morceau(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    empreinte_.ajouter(morceau);
+    if (statut_ && !morceau.empty()) {
+      statut_ = fichier_.ajouter(morceau);
+    }
+    setp(tampon_.data(), tampon_.data() + tampon_.size());
+  }
+
+  plateforme::FichierAjout& fichier_;
+  EmpreinteContenu& empreinte_;
+  std::array<char, 1 << 16> tampon_;
+  Statut statut_;
+};
 
 // The whole lines of a journal's text; `fin` is the end of the last one that parses.
 struct Lignes {
@@ -734,8 +826,15 @@ Resultat<plateforme::Empreinte> Societe::ajouterAuJournal(const std::string& che
 // The company file rewritten with everything committed, then the journal removed. Killed in
 // between, the old journal names the old file and is ignored.
 std::optional<std::string> Societe::replier() {
-  const std::string contenu = donnees_.dump(2);
-  if (Statut s = remplacerFichier(chemin_, contenu, synchronise()); !s) {
+  EmpreinteContenu empreinte;
+  // Indented as dump(2) writes it, streamed to the file.
+  auto ecrire = [&](plateforme::FichierAjout& fichier) {
+    FluxFichier tampon(fichier, empreinte);
+    std::ostream flux(&tampon);
+    flux << std::setw(2) << donnees_;
+    return tampon.terminer();
+  };
+  if (Statut s = remplacerFichier(chemin_, ecrire, synchronise()); !s) {
     return s.faute().texte();
   }
   if (Statut s = plateforme::supprimerFichier(cheminJournal(chemin_)); !s) {
@@ -746,7 +845,7 @@ std::optional<std::string> Societe::replier() {
     return socle.faute().texte();
   }
   disque_->socle = *socle;
-  disque_->empreinteSocle = empreinteContenu(contenu);
+  disque_->empreinteSocle = empreinte.texte();
   disque_->luA = socle->modification + plateforme::margeHorodatage + 1;
   disque_->journal = {};
   disque_->journalLu = 0;

@@ -182,6 +182,23 @@ TEST_F(Journal, UnJournalQuiNeSuitPasLeFichierSocieteEstIgnore) {
   EXPECT_TRUE(lu["compta"]["collaborateurs"].empty());
 }
 
+// After a fold, the new journal names the file the fold wrote: another process reads both.
+TEST_F(Journal, UnRepliPuisUnEnregistrementSeRelisentAilleurs) {
+  poser(base);
+  auto s = ouvrir();
+  // Past the journal's threshold: folded right after this commit, in several buffers' worth.
+  s->ranger("compta.collaborateurs", "Identite", collaborateur("Durand", 300 * 1024));
+  ASSERT_FALSE(s->enregistrer());
+  ASSERT_FALSE(fs::exists(chemin_ + ".journal"));
+  s->ranger("compta.collaborateurs", "Identite", collaborateur("Martin"));
+  ASSERT_FALSE(s->enregistrer());
+  Json lu = luAilleurs();
+  ASSERT_EQ(lu["compta"]["collaborateurs"].size(), 2u);
+  EXPECT_EQ(lu["compta"]["collaborateurs"][1]["Nom"], "Martin");
+  EXPECT_EQ(*plateforme::lireFichier(chemin_),
+            Json::parse(*plateforme::lireFichier(chemin_)).dump(2));
+}
+
 // Journals written before the current header name their company file by FNV-1a of its content;
 // one that names the file as it is still continues it.
 TEST_F(Journal, UnJournalAncienNommeSonFichierParFnv) {
@@ -256,9 +273,11 @@ TEST_F(Journal, DesProcessusQuiEnregistrentEnsembleNePerdentRien) {
   ASSERT_TRUE(lu.is_object());
   EXPECT_EQ(lu["compta"]["collaborateurs"].size(), std::size_t{processus * parProcessus});
   // The journal was folded into the company file, which is whole JSON by itself.
-  Json fichier = Json::parse(*plateforme::lireFichier(chemin_), nullptr, false);
+  const std::string texte = *plateforme::lireFichier(chemin_);
+  Json fichier = Json::parse(texte, nullptr, false);
   ASSERT_TRUE(fichier.is_object());
   EXPECT_FALSE(fichier["compta"]["collaborateurs"].empty());
+  EXPECT_EQ(texte, fichier.dump(2)); // indented as a person reads it
   for (const auto& e : fs::directory_iterator(dossier_)) {
     EXPECT_NE(e.path().extension(), ".tmp") << e.path();
   }
