@@ -34,7 +34,8 @@ cc -O2 -o "$plancher" "$racine/bench/plancher.c"
 # poser <dossier> <demandes> <enregistrements> <reussite 0|1|2> <latence ms>
 # Un programme copié, une société S de <enregistrements> collaborateurs, ses identifiants et
 # <demandes> demandes de création de collaborateur (incomplètes quand reussite vaut 0 ; mises à
-# jour des collaborateurs existants, à tour de rôle, quand elle vaut 2).
+# jour des collaborateurs existants, à tour de rôle, quand elle vaut 2, les collaborateurs posés
+# portant alors tous les champs que le simulateur enregistre).
 poser() {
   local d=$1
   rm -rf "$d"
@@ -43,12 +44,15 @@ poser() {
   python3 - "$d/dossiers/S/om" "$2" "$3" "$4" "$5" <<'EOF'
 import json, os, sys, time
 om, demandes, enregistrements, reussite, latence = sys.argv[1], *map(int, sys.argv[2:])
+# Records to update carry every field the stand-in stores for a collaborator: an update changes
+# their values, not the shape of the company.
+complet = {"Fonction": "", "Service": "", "Vendeur": False, "Acheteur": False} if reussite == 2 else {}
 societe = {
     "nom": "S",
     "utilisateurs": [{"nom": "Admin", "motDePasse": "banc"}],
     "compta": {"collaborateurs": [
         {"Matricule": f"E{i:06d}", "Nom": f"Existant{i}", "Prenom": "A",
-         "CO_Identite": f"Existant{i}\x1fA"} for i in range(enregistrements)]},
+         "CO_Identite": f"Existant{i}\x1fA"} | complet for i in range(enregistrements)]},
     "gescom": {},
     "options": {"latenceOuverture": latence,
                 "synchroniser": os.environ.get("BENCH_SYNC", "0") == "1"},
