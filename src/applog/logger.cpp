@@ -11,8 +11,15 @@ namespace vandrake::applog {
 
 std::string nomDuLog(std::string_view cheminRequete, const plateforme::HeureLocale& h) {
   const std::string nom = plateforme::nomDe(cheminRequete);
-  return fmt::format("{}_{:04}{:02}{:02}_{:02}{:02}{:02}.log", plateforme::sansExtension(nom),
-                     h.annee, h.mois, h.jour, h.heure, h.minute, h.seconde);
+  std::string log = std::string(plateforme::sansExtension(nom)) + "_";
+  texte::ajouterEntier(log, h.annee, 4);
+  texte::ajouterEntier(log, h.mois, 2);
+  texte::ajouterEntier(log, h.jour, 2);
+  log += '_';
+  texte::ajouterEntier(log, h.heure, 2);
+  texte::ajouterEntier(log, h.minute, 2);
+  texte::ajouterEntier(log, h.seconde, 2);
+  return log + ".log";
 }
 
 namespace {
@@ -66,17 +73,15 @@ std::string nomNumerote(std::string_view nom, int numero) {
 } // namespace
 
 std::string ligneEtape(const plateforme::HeureLocale& h, std::string_view texte) {
-  // "[hh:mm:ss.mmm] ", written digit by digit: the format machinery costs more than the line.
-  std::string ligne = "[00:00:00.000] ";
-  auto chiffres = [&](std::size_t debut, std::size_t largeur, int valeur) {
-    for (std::size_t i = debut + largeur; i-- > debut; valeur /= 10) {
-      ligne[i] = static_cast<char>('0' + valeur % 10);
-    }
-  };
-  chiffres(1, 2, h.heure);
-  chiffres(4, 2, h.minute);
-  chiffres(7, 2, h.seconde);
-  chiffres(10, 3, h.milliseconde);
+  std::string ligne = "[";
+  texte::ajouterEntier(ligne, h.heure, 2);
+  ligne += ':';
+  texte::ajouterEntier(ligne, h.minute, 2);
+  ligne += ':';
+  texte::ajouterEntier(ligne, h.seconde, 2);
+  ligne += '.';
+  texte::ajouterEntier(ligne, h.milliseconde, 3);
+  ligne += "] ";
   ligne += surUneLigne(texte);
   ligne += '\n';
   return ligne;

@@ -6,6 +6,7 @@
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
 #include "texte/casse.h"
+#include "texte/format.h"
 
 namespace vandrake::pending {
 
@@ -15,8 +16,21 @@ using plateforme::FichierVerrouille;
 
 std::string maintenant() {
   const plateforme::HeureLocale h = plateforme::heureLocale();
-  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", h.annee, h.mois, h.jour, h.heure,
-                     h.minute, h.seconde, h.milliseconde);
+  std::string date;
+  texte::ajouterEntier(date, h.annee, 4);
+  date += '-';
+  texte::ajouterEntier(date, h.mois, 2);
+  date += '-';
+  texte::ajouterEntier(date, h.jour, 2);
+  date += ' ';
+  texte::ajouterEntier(date, h.heure, 2);
+  date += ':';
+  texte::ajouterEntier(date, h.minute, 2);
+  date += ':';
+  texte::ajouterEntier(date, h.seconde, 2);
+  date += '.';
+  texte::ajouterEntier(date, h.milliseconde, 3);
+  return date;
 }
 
 } // namespace

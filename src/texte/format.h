@@ -27,4 +27,8 @@ std::int64_t centimes(double valeur);
 // A decimal integer (%d).
 std::string entier(std::int64_t valeur);
 
+// A decimal integer at the end of `sortie`, zero-padded to `largeur` characters after its sign
+// (%0Nd), without the cost of a format string: the digits of dates and times.
+void ajouterEntier(std::string& sortie, std::int64_t valeur, std::size_t largeur);
+
 } // namespace vandrake::texte

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -100,6 +101,20 @@ TEST(Entier, Decimal) {
   EXPECT_EQ(entier(0), "0");
   EXPECT_EQ(entier(-42), "-42");
   EXPECT_EQ(entier(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+}
+
+TEST(AjouterEntier, CommeLeFormatZeroPadde) {
+  const struct {
+    std::int64_t valeur;
+    std::size_t largeur;
+  } cas[] = {
+      {0, 2},     {7, 2},  {42, 2},  {2026, 4}, {5, 3},
+      {12345, 3}, {-5, 3}, {-42, 2}, {9, 0},    {std::numeric_limits<std::int64_t>::min(), 4}};
+  for (const auto& c : cas) {
+    std::string sortie = "x";
+    ajouterEntier(sortie, c.valeur, c.largeur);
+    EXPECT_EQ(sortie, "x" + fmt::format("{:0{}}", c.valeur, c.largeur)) << c.valeur;
+  }
 }
 
 } // namespace
