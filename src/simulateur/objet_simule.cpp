@@ -124,12 +124,13 @@ Issue<std::vector<Valeur>> ObjetSimule::elements() {
 }
 
 const Champ* ObjetSimule::champDeclare(std::string_view nom) const {
-  for (const Champ& c : espece_.champs) {
-    if (memeNom(c.nom, nom)) {
-      return &c;
-    }
+  // Fields come first among the identifiers.
+  const auto it = espece_.identifiants.find(nom);
+  if (it == espece_.identifiants.end() ||
+      static_cast<std::size_t>(it->second) >= espece_.champs.size()) {
+    return nullptr;
   }
-  return nullptr;
+  return &espece_.champs[static_cast<std::size_t>(it->second)];
 }
 
 Valeur ObjetSimule::champ(std::string_view nom) const {
