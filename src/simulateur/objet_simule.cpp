@@ -138,8 +138,8 @@ Valeur ObjetSimule::champ(std::string_view nom) const {
   if (c == nullptr) {
     return Valeur();
   }
-  auto it = valeurs_.find(c->nom);
-  return it != valeurs_.end() ? it->second : valeurParDefaut(c->type);
+  const auto i = static_cast<std::size_t>(c - espece_.champs.data());
+  return i < valeurs_.size() && valeurs_[i] ? *valeurs_[i] : valeurParDefaut(c->type);
 }
 
 std::optional<Refus> ObjetSimule::ecrireChamp(std::string_view nom, const Valeur& valeur) {
@@ -151,7 +151,8 @@ std::optional<Refus> ObjetSimule::ecrireChamp(std::string_view nom, const Valeur
   if (!converti) {
     return Refus{typeIncompatible, ""};
   }
-  valeurs_[c->nom] = std::move(*converti);
+  valeurs_.resize(espece_.champs.size());
+  valeurs_[static_cast<std::size_t>(c - espece_.champs.data())] = std::move(*converti);
   return std::nullopt;
 }
 

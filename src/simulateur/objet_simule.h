@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "simulateur/definitions.h"
 #include "simulateur/fautes.h"
@@ -47,7 +48,7 @@ private:
   const Champ* champDeclare(std::string_view nom) const;
 
   const Espece& espece_;
-  std::map<std::string, Valeur> valeurs_;
+  std::vector<std::optional<Valeur>> valeurs_; // by field, once one is written
   int references_ = 0;
 };
 
