@@ -88,6 +88,8 @@ struct Espece {
   // The identifier of each name, fields then members, the first of a name kept; made by the
   // catalogue once the kind is whole (indexer).
   std::unordered_map<std::string, std::int32_t, HachageNom, EgalNom> identifiants;
+  // The live references to objects of this kind (see referencesVivantes).
+  mutable int vivants = 0;
 };
 
 // Fills the kind's identifiers from its fields and members.

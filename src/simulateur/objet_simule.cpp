@@ -11,11 +11,6 @@ using automation::codes::nombreArguments;
 using automation::codes::nomInconnu;
 using automation::codes::typeIncompatible;
 
-std::map<std::string, int>& compteurs() {
-  static std::map<std::string, int> parEspece;
-  return parEspece;
-}
-
 // The members that commit: each runs under the company's lock, on its committed state.
 bool valide(std::string_view membre) {
   for (std::string_view m : {"Write", "WriteDefault", "Remove", "Process", "CreateInfoLibre"}) {
@@ -54,15 +49,11 @@ ObjetSimule* ObjetSimule::de(const Objet& objet) {
 
 void ObjetSimule::ajouterReference() {
   ++references_;
-  if (espece_.nom != especeControle) {
-    ++compteurs()[espece_.nom];
-  }
+  ++espece_.vivants;
 }
 
 void ObjetSimule::libererReference() {
-  if (espece_.nom != especeControle && --compteurs()[espece_.nom] == 0) {
-    compteurs().erase(espece_.nom);
-  }
+  --espece_.vivants;
   if (--references_ == 0) {
     delete this;
   }
@@ -154,10 +145,6 @@ std::optional<Refus> ObjetSimule::ecrireChamp(std::string_view nom, const Valeur
   valeurs_.resize(espece_.champs.size());
   valeurs_[static_cast<std::size_t>(c - espece_.champs.data())] = std::move(*converti);
   return std::nullopt;
-}
-
-std::map<std::string, int> referencesVivantes() {
-  return compteurs();
 }
 
 } // namespace vandrake::simulateur

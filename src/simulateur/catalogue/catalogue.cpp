@@ -1,10 +1,13 @@
 // Every kind of the stand-in. A new kind is one file of catalogue/ and one line here.
 #include <algorithm>
 #include <cassert>
+#include <map>
 #include <optional>
 
 #include "simulateur/catalogue/declarations.h"
 #include "simulateur/comportements.h"
+#include "simulateur/fautes.h"
+#include "simulateur/objet_simule.h"
 #include "simulateur/valeurs.h"
 
 namespace vandrake::simulateur {
@@ -112,6 +115,16 @@ const Catalogue& catalogue() {
 const Espece* trouverEspece(std::string_view nom) {
   const auto it = catalogue().parNom.find(nom);
   return it == catalogue().parNom.end() ? nullptr : it->second;
+}
+
+std::map<std::string, int> referencesVivantes() {
+  std::map<std::string, int> vivantes;
+  for (const Espece& e : catalogue().especes) {
+    if (e.vivants != 0 && e.nom != especeControle) {
+      vivantes[e.nom] += e.vivants;
+    }
+  }
+  return vivantes;
 }
 
 const Espece& espece(std::string_view nom) {
