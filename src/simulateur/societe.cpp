@@ -253,13 +253,22 @@ Lignes lireLignes(std::string_view texte) {
   }
 }
 
+// A text in JSON, as dump() writes it: names of tables and fields, printable ASCII, quoted as
+// they are without the cost of a serializer.
+std::string texteJson(std::string_view texte) {
+  const bool tel = std::all_of(texte.begin(), texte.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  });
+  return tel ? "\"" + std::string(texte) + "\"" : Json(texte).dump();
+}
+
 // One record operation as the journal holds it: the table under its verb, then the other
 // members, each already in JSON.
 std::string operation(std::string_view verbe, std::string_view table,
                       std::initializer_list<std::pair<std::string_view, std::string>> membres) {
-  std::string texte = "{" + Json(verbe).dump() + ":" + Json(table).dump();
+  std::string texte = "{" + texteJson(verbe) + ":" + texteJson(table);
   for (const auto& [cle, valeur] : membres) {
-    texte += "," + Json(cle).dump() + ":" + valeur;
+    texte += "," + texteJson(cle) + ":" + valeur;
   }
   return texte + "}";
 }
@@ -519,7 +528,7 @@ const Json* Societe::trouver(std::string_view nom, std::string_view champ, std::
 
 void Societe::ranger(std::string_view nom, std::string_view champ, Json enregistrement) {
   operations_.push_back(operation(
-      "ranger", nom, {{"champ", Json(champ).dump()}, {"enregistrement", enregistrement.dump()}}));
+      "ranger", nom, {{"champ", texteJson(champ)}, {"enregistrement", enregistrement.dump()}}));
   rangerSansTrace(std::string(nom), {std::string(champ)}, std::move(enregistrement));
 }
 
@@ -537,7 +546,7 @@ void Societe::ajouter(std::string_view nom, Json enregistrement) {
 
 void Societe::retirer(std::string_view nom, std::string_view champ, std::string_view cle) {
   operations_.push_back(
-      operation("retirer", nom, {{"champ", Json(champ).dump()}, {"cle", Json(cle).dump()}}));
+      operation("retirer", nom, {{"champ", texteJson(champ)}, {"cle", texteJson(cle)}}));
   retirerSansTrace(std::string(nom), {std::string(champ)}, {std::string(cle)});
 }
 
