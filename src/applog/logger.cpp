@@ -12,13 +12,9 @@ namespace vandrake::applog {
 std::string nomDuLog(std::string_view cheminRequete, const plateforme::HeureLocale& h) {
   const std::string nom = plateforme::nomDe(cheminRequete);
   std::string log = std::string(plateforme::sansExtension(nom)) + "_";
-  texte::ajouterEntier(log, h.annee, 4);
-  texte::ajouterEntier(log, h.mois, 2);
-  texte::ajouterEntier(log, h.jour, 2);
-  log += '_';
-  texte::ajouterEntier(log, h.heure, 2);
-  texte::ajouterEntier(log, h.minute, 2);
-  texte::ajouterEntier(log, h.seconde, 2);
+  texte::ajouterChiffres(
+      log,
+      {{h.annee, 4}, {h.mois, 2}, {h.jour, 2, '_'}, {h.heure, 2}, {h.minute, 2}, {h.seconde, 2}});
   return log + ".log";
 }
 
@@ -74,14 +70,10 @@ std::string nomNumerote(std::string_view nom, int numero) {
 
 std::string ligneEtape(const plateforme::HeureLocale& h, std::string_view texte) {
   std::string ligne = "[";
-  texte::ajouterEntier(ligne, h.heure, 2);
-  ligne += ':';
-  texte::ajouterEntier(ligne, h.minute, 2);
-  ligne += ':';
-  texte::ajouterEntier(ligne, h.seconde, 2);
-  ligne += '.';
-  texte::ajouterEntier(ligne, h.milliseconde, 3);
-  ligne += "] ";
+  texte::ajouterChiffres(
+      ligne,
+      {{h.heure, 2, ':'}, {h.minute, 2, ':'}, {h.seconde, 2, '.'}, {h.milliseconde, 3, ']'}});
+  ligne += ' ';
   ligne += surUneLigne(texte);
   ligne += '\n';
   return ligne;

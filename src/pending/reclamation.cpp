@@ -17,19 +17,13 @@ using plateforme::FichierVerrouille;
 std::string maintenant() {
   const plateforme::HeureLocale h = plateforme::heureLocale();
   std::string date;
-  texte::ajouterEntier(date, h.annee, 4);
-  date += '-';
-  texte::ajouterEntier(date, h.mois, 2);
-  date += '-';
-  texte::ajouterEntier(date, h.jour, 2);
-  date += ' ';
-  texte::ajouterEntier(date, h.heure, 2);
-  date += ':';
-  texte::ajouterEntier(date, h.minute, 2);
-  date += ':';
-  texte::ajouterEntier(date, h.seconde, 2);
-  date += '.';
-  texte::ajouterEntier(date, h.milliseconde, 3);
+  texte::ajouterChiffres(date, {{h.annee, 4, '-'},
+                                {h.mois, 2, '-'},
+                                {h.jour, 2, ' '},
+                                {h.heure, 2, ':'},
+                                {h.minute, 2, ':'},
+                                {h.seconde, 2, '.'},
+                                {h.milliseconde, 3}});
   return date;
 }
 

@@ -93,6 +93,19 @@ template <typename... Args> std::string versTexte(Args... args) {
   return std::string(tampon.data(), fin);
 }
 
+void ajouterEntier(std::string& sortie, std::int64_t valeur, std::size_t largeur) {
+  std::array<char, 24> tampon;
+  char* fin = std::to_chars(tampon.data(), tampon.data() + tampon.size(), valeur).ptr;
+  std::string_view chiffres(tampon.data(), static_cast<std::size_t>(fin - tampon.data()));
+  if (chiffres.starts_with('-')) {
+    sortie += '-';
+    chiffres.remove_prefix(1);
+    largeur = largeur > 0 ? largeur - 1 : 0;
+  }
+  sortie.append(largeur > chiffres.size() ? largeur - chiffres.size() : 0, '0');
+  sortie.append(chiffres);
+}
+
 } // namespace
 
 std::string guillemets(std::string_view texte) {
@@ -146,17 +159,13 @@ std::string entier(std::int64_t valeur) {
   return versTexte(valeur);
 }
 
-void ajouterEntier(std::string& sortie, std::int64_t valeur, std::size_t largeur) {
-  std::array<char, 24> tampon;
-  char* fin = std::to_chars(tampon.data(), tampon.data() + tampon.size(), valeur).ptr;
-  std::string_view chiffres(tampon.data(), static_cast<std::size_t>(fin - tampon.data()));
-  if (chiffres.starts_with('-')) {
-    sortie += '-';
-    chiffres.remove_prefix(1);
-    largeur = largeur > 0 ? largeur - 1 : 0;
+void ajouterChiffres(std::string& sortie, std::initializer_list<Chiffres> parties) {
+  for (const Chiffres& c : parties) {
+    ajouterEntier(sortie, c.valeur, c.largeur);
+    if (c.apres != '\0') {
+      sortie += c.apres;
+    }
   }
-  sortie.append(largeur > chiffres.size() ? largeur - chiffres.size() : 0, '0');
-  sortie.append(chiffres);
 }
 
 } // namespace vandrake::texte

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,14 @@ std::int64_t centimes(double valeur);
 // A decimal integer (%d).
 std::string entier(std::int64_t valeur);
 
-// A decimal integer at the end of `sortie`, zero-padded to `largeur` characters after its sign
-// (%0Nd), without the cost of a format string: the digits of dates and times.
-void ajouterEntier(std::string& sortie, std::int64_t valeur, std::size_t largeur);
+// Decimal integers at the end of `sortie`, each zero-padded to its width after its sign (%0Nd)
+// and followed by its separator, if any: the digits of dates and times, without the cost of a
+// format string.
+struct Chiffres {
+  std::int64_t valeur;
+  std::size_t largeur;
+  char apres = '\0';
+};
+void ajouterChiffres(std::string& sortie, std::initializer_list<Chiffres> parties);
 
 } // namespace vandrake::texte

@@ -103,7 +103,7 @@ TEST(Entier, Decimal) {
   EXPECT_EQ(entier(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
 }
 
-TEST(AjouterEntier, CommeLeFormatZeroPadde) {
+TEST(AjouterChiffres, CommeLeFormatZeroPadde) {
   const struct {
     std::int64_t valeur;
     std::size_t largeur;
@@ -112,9 +112,12 @@ TEST(AjouterEntier, CommeLeFormatZeroPadde) {
       {12345, 3}, {-5, 3}, {-42, 2}, {9, 0},    {std::numeric_limits<std::int64_t>::min(), 4}};
   for (const auto& c : cas) {
     std::string sortie = "x";
-    ajouterEntier(sortie, c.valeur, c.largeur);
+    ajouterChiffres(sortie, {{c.valeur, c.largeur}});
     EXPECT_EQ(sortie, "x" + fmt::format("{:0{}}", c.valeur, c.largeur)) << c.valeur;
   }
+  std::string date;
+  ajouterChiffres(date, {{2026, 4, '-'}, {1, 2, '-'}, {9, 2, ' '}, {7, 2, ':'}, {5, 2}});
+  EXPECT_EQ(date, "2026-01-09 07:05");
 }
 
 } // namespace
