@@ -182,7 +182,6 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (fichier.get() == INVALID_HANDLE_VALUE) {
-    fichier.release();
     return raisonSysteme();
   }
   if (GetFileType(fichier.get()) != FILE_TYPE_DISK) {

@@ -114,36 +114,36 @@ Issue<std::vector<Valeur>> ObjetSimule::elements() {
   return contenu;
 }
 
-const Champ* ObjetSimule::champDeclare(std::string_view nom) const {
+std::optional<std::size_t> ObjetSimule::positionChamp(std::string_view nom) const {
   // Fields come first among the identifiers.
   const auto it = espece_.identifiants.find(nom);
   if (it == espece_.identifiants.end() ||
       static_cast<std::size_t>(it->second) >= espece_.champs.size()) {
-    return nullptr;
+    return std::nullopt;
   }
-  return &espece_.champs[static_cast<std::size_t>(it->second)];
+  return static_cast<std::size_t>(it->second);
 }
 
 Valeur ObjetSimule::champ(std::string_view nom) const {
-  const Champ* c = champDeclare(nom);
-  if (c == nullptr) {
+  const std::optional<std::size_t> i = positionChamp(nom);
+  if (!i) {
     return Valeur();
   }
-  const auto i = static_cast<std::size_t>(c - espece_.champs.data());
-  return i < valeurs_.size() && valeurs_[i] ? *valeurs_[i] : valeurParDefaut(c->type);
+  return *i < valeurs_.size() && valeurs_[*i] ? *valeurs_[*i]
+                                              : valeurParDefaut(espece_.champs[*i].type);
 }
 
 std::optional<Refus> ObjetSimule::ecrireChamp(std::string_view nom, const Valeur& valeur) {
-  const Champ* c = champDeclare(nom);
-  if (c == nullptr) {
+  const std::optional<std::size_t> i = positionChamp(nom);
+  if (!i) {
     return Refus{membreAbsent, ""};
   }
-  std::optional<Valeur> converti = convertir(valeur, c->type);
+  std::optional<Valeur> converti = convertir(valeur, espece_.champs[*i].type);
   if (!converti) {
     return Refus{typeIncompatible, ""};
   }
   valeurs_.resize(espece_.champs.size());
-  valeurs_[static_cast<std::size_t>(c - espece_.champs.data())] = std::move(*converti);
+  valeurs_[*i] = std::move(*converti);
   return std::nullopt;
 }
 

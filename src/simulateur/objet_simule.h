@@ -45,7 +45,8 @@ private:
   ObjetSimule(const Espece& espece, std::shared_ptr<Societe> societe);
   ~ObjetSimule() override = default;
 
-  const Champ* champDeclare(std::string_view nom) const;
+  // The position of a declared field among the kind's fields.
+  std::optional<std::size_t> positionChamp(std::string_view nom) const;
 
   const Espece& espece_;
   std::vector<std::optional<Valeur>> valeurs_; // by field, once one is written

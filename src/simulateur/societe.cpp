@@ -295,9 +295,9 @@ struct Societe::Disque {
   std::uint64_t journalLu = 0; // end of the last entry applied
   std::uint64_t journalVu = 0; // its size when last looked at: beyond journalLu, a torn entry
   bool journalValide = false;  // the journal exists and continues this company file
-  // The journal kept open for the next commit, and its identity.
+  // The journal kept open for the next commit. It is `journal`: a journal replaced elsewhere
+  // makes the company read again (a new Disque), and a fold here closes it.
   std::optional<plateforme::FichierAjout> enAjout;
-  std::uint64_t identiteEnAjout = 0;
 };
 
 Societe::Societe(std::string chemin, Json donnees, std::vector<Regle> regles)
@@ -654,22 +654,8 @@ bool Societe::enAttente() const {
   return !operations_.empty() || champsModifies_;
 }
 
-// What changed since the last commit: record operations, and the free fields declared whole.
-Json Societe::entreeEnCours() const {
-  Json entree = Json::object();
-  if (champsModifies_) {
-    entree["champsLibres"] = donnees_.value("champsLibres", Json::object());
-  }
-  if (!operations_.empty()) {
-    Json& operations = entree["operations"] = Json::array();
-    for (const std::string& o : operations_) {
-      operations.push_back(Json::parse(o));
-    }
-  }
-  return entree;
-}
-
-// The journal line of entreeEnCours(), written without a copy of the operations.
+// What changed since the last commit, as a journal line: record operations, and the free fields
+// declared whole. Written from the operations kept in JSON, without a copy of them.
 std::string Societe::ligneEnCours() const {
   std::string ligne = "{";
   if (champsModifies_) {
@@ -737,7 +723,7 @@ std::optional<std::string> Societe::rattraper() {
       return std::nullopt;
     }
   }
-  const Json entree = entreeEnCours();
+  const Json entree = Json::parse(ligneEnCours());
   const std::vector<std::string> operations = operations_;
   const bool champs = champsModifies_;
   auto erreur = recharger();
@@ -798,13 +784,10 @@ std::optional<std::string> Societe::ecrireEntree(const std::string& ligne) {
 }
 
 // Under the lock, the line at the end of the journal that continues this company file; the
-// journal's new version. The file stays open for the next commit while its path still names it.
+// journal's new version. The file stays open for the next commit.
 Resultat<plateforme::Empreinte> Societe::ajouterAuJournal(const std::string& chemin,
                                                           const std::string& ligne) {
   auto& fichier = disque_->enAjout;
-  if (fichier && disque_->identiteEnAjout != disque_->journal.identite) {
-    fichier.reset();
-  }
   if (!fichier) {
     auto ouvert = plateforme::FichierAjout::ouvrir(chemin);
     if (!ouvert) {
@@ -825,11 +808,7 @@ Resultat<plateforme::Empreinte> Societe::ajouterAuJournal(const std::string& che
     return s.faute().entourer("écriture " + chemin);
   }
   disque_->journalLu += ligne.size();
-  auto apres = fichier->empreinte();
-  if (apres) {
-    disque_->identiteEnAjout = apres->identite;
-  }
-  return apres;
+  return fichier->empreinte();
 }
 
 // The company file rewritten with everything committed, then the journal removed. Killed in

@@ -123,7 +123,6 @@ private:
   nlohmann::json& tableBrute(std::string_view nom);
   Index& index(std::string_view nom, std::string_view champ);
   void oublierIndex(const std::string& nom);
-  nlohmann::json entreeEnCours() const;
   std::string ligneEnCours() const;
   std::optional<std::string> ecrireEntree(const std::string& ligne);
   Resultat<plateforme::Empreinte> ajouterAuJournal(const std::string& chemin,
