@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "simulateur/tests/appels.h"
+#include "simulateur/tests/enfants.h"
 
 namespace vandrake::simulateur::essai {
 namespace {
@@ -140,11 +141,7 @@ TEST_F(Concurrence, ProcessusQuiEcriventEnsembleGardentChaqueEnregistrementEtDes
     }
     enfants.push_back(enfant);
   }
-  for (pid_t enfant : enfants) {
-    int statut = -1;
-    ::waitpid(enfant, &statut, 0);
-    EXPECT_EQ(statut, 0);
-  }
+  attendreEnfants(enfants);
 
   const Json societe = controle_.etatSociete(chemin);
   std::multiset<std::string> references;

@@ -11,6 +11,7 @@
 #include "plateforme/fichiers.h"
 #include "plateforme/journal.h"
 #include "simulateur/societe.h"
+#include "simulateur/tests/enfants.h"
 
 namespace vandrake::simulateur {
 namespace {
@@ -264,11 +265,7 @@ TEST_F(Journal, DesProcessusQuiEnregistrentEnsembleNePerdentRien) {
     }
     enfants.push_back(enfant);
   }
-  for (pid_t enfant : enfants) {
-    int statut = -1;
-    ::waitpid(enfant, &statut, 0);
-    EXPECT_EQ(statut, 0);
-  }
+  attendreEnfants(enfants);
   Json lu = luAilleurs();
   ASSERT_TRUE(lu.is_object());
   EXPECT_EQ(lu["compta"]["collaborateurs"].size(), std::size_t{processus * parProcessus});
