@@ -16,6 +16,8 @@ BENCH_CONSTRUCTION="$racine/build/linux-test" bash scripts/bench.sh --court
 
 cmake --preset windows
 cmake --build --preset windows
+# The release archive (also part of the default build): its test below checks it.
+cmake --build --preset windows --target livraison
 prefixe="$racine/build/windows/wineprefix"
 arreter_wine() { WINEPREFIX="$prefixe" wineserver -k 2>/dev/null || true; }
 trap arreter_wine EXIT

@@ -98,7 +98,7 @@ std::optional<std::vector<model::resultatBalayage>> balayerToutesLesSocietes() {
 std::vector<model::resultatBalayage> traiterListe(const std::vector<std::string>& fichiers) {
   std::vector<model::resultatBalayage> resultats;
   for (const std::string& fichier : fichiers) {
-    model::Reponse reponse = traiterFichierPendant(fichier);
+    model::Reponse reponse = traiterFichierPendant(fichier, Absence::sansTrace);
     const bool enCours = !reponse.erreurs.empty() && reponse.erreurs.front().code == codeEnCours;
     if (!enCours) { // another process holds it and answers for it
       resultats.push_back({fichier, std::move(reponse)});

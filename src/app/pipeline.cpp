@@ -243,7 +243,7 @@ std::string logsDirPour(const model::Connexion& connexion) {
   return presDuProgramme("logs");
 }
 
-model::Reponse traiterFichierPendant(std::string_view chemin) {
+model::Reponse traiterFichierPendant(std::string_view chemin, Absence absence) {
   const std::int64_t debut = plateforme::instantMonotone();
   auto duree = [&] { return (plateforme::instantMonotone() - debut) / 1'000'000; };
   // The company, the credentials, the log and the archives are found from the whole path.
@@ -252,7 +252,11 @@ model::Reponse traiterFichierPendant(std::string_view chemin) {
   if (examen.sorte != Sorte::demande) {
     examen.refus->dureeMs = duree();
     if (examen.sorte == Sorte::absente) {
-      archiver(fichier, chemin, *examen.refus, std::string());
+      std::optional<applog::Logger> log;
+      if (absence == Absence::journalisee) {
+        log = ouvrirLog(fichier, logsDirPour(model::Connexion{}));
+      }
+      archiver(fichier, chemin, *examen.refus, fermerLog(log, *examen.refus));
     }
     return *std::move(examen.refus);
   }

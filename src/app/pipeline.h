@@ -25,9 +25,15 @@ inline constexpr std::string_view texteInterrompue =
     "le traitement précédent de cette demande a été interrompu après le début de l'écriture "
     "dans SAGE : vérifiez dans SAGE avant de la déposer à nouveau";
 
+// What a path that names nothing leaves: a log beside the executable holding the result line
+// alone, moved to the failed logs (a path given by the caller), or no trace (a file a scan listed
+// and another process took since).
+enum class Absence { journalisee, sansTrace };
+
 // Runs the whole pipeline for the file at `chemin`; never fails, only warns. A relative path is
 // taken from the working folder; texts that quote the path keep it as given.
-model::Reponse traiterFichierPendant(std::string_view chemin);
+model::Reponse traiterFichierPendant(std::string_view chemin,
+                                     Absence absence = Absence::journalisee);
 
 // The checks of the request at `chemin` against the live company, and nothing else: no record
 // written, no file moved; the step log goes to logs_verifications/ beside the executable.

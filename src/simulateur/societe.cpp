@@ -66,6 +66,11 @@ void retirerProvisoiresLaisses(const std::string& chemin) {
 class EmpreinteContenu {
 public:
   void ajouter(std::string_view octets) {
+    // Fewer than 8 bytes ever wait (a full word is mixed at once). Told to the compiler, which
+    // cannot see it across calls and otherwise warns of a write past attente_ inlined here.
+    if (enAttente_ >= 8) {
+      __builtin_unreachable();
+    }
     taille_ += octets.size();
     // A word begun by the last piece is completed first.
     while (enAttente_ > 0 && !octets.empty()) {
@@ -259,18 +264,36 @@ std::string texteJson(std::string_view texte) {
   const bool tel = std::all_of(texte.begin(), texte.end(), [](char c) {
     return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
   });
-  return tel ? "\"" + std::string(texte) + "\"" : Json(texte).dump();
+  if (!tel) {
+    return Json(texte).dump();
+  }
+  // Not "\"" + std::string(texte) + "\"": see operation() below.
+  std::string guillemete;
+  guillemete.reserve(texte.size() + 2);
+  guillemete += '"';
+  guillemete += texte;
+  guillemete += '"';
+  return guillemete;
 }
 
 // One record operation as the journal holds it: the table under its verb, then the other
 // members, each already in JSON.
 std::string operation(std::string_view verbe, std::string_view table,
                       std::initializer_list<std::pair<std::string_view, std::string>> membres) {
-  std::string texte = "{" + texteJson(verbe) + ":" + texteJson(table);
+  // Appended piece by piece: no temporary for each "," + …, and no `const char* + string&&`,
+  // whose inlined insert GCC 12 takes for an overlapping copy of 2^63 bytes (-Wrestrict).
+  std::string texte = "{";
+  texte += texteJson(verbe);
+  texte += ':';
+  texte += texteJson(table);
   for (const auto& [cle, valeur] : membres) {
-    texte += "," + texteJson(cle) + ":" + valeur;
+    texte += ',';
+    texte += texteJson(cle);
+    texte += ':';
+    texte += valeur;
   }
-  return texte + "}";
+  texte += '}';
+  return texte;
 }
 
 const Json& tableVide() {

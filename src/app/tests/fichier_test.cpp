@@ -23,7 +23,9 @@ std::string message(const json& reponse) {
 
 class Fichier : public EssaiProgramme {};
 
-TEST_F(Fichier, UnFichierAbsentEstIntrouvableEtRienNEstCree) {
+// A missing path is answered, and its log, named after it, holds the result line alone and goes to
+// the failed logs, in both modes that name a path; no archive folder is created beside it.
+TEST_F(Fichier, UnFichierAbsentEstIntrouvableEtGardeSonJournal) {
   const std::string absent = arbre.chemin("dossiers/A/om/absent.json");
   Execution e = arbre.lancer({absent});
 
@@ -41,8 +43,26 @@ TEST_F(Fichier, UnFichierAbsentEstIntrouvableEtRienNEstCree) {
   const std::string cible = plateforme::joindre(plateforme::dossierDe(propre), "archives_erreurs");
   EXPECT_TRUE(entoureUneFois(e.erreur.substr(tete.size(), e.erreur.size() - tete.size() - 2),
                              "déplacement " + propre + " vers " + cible));
-  // No log, no archive folder: the program's folder holds the program alone.
-  EXPECT_EQ(arbre.noms("").size(), 1u);
+  EXPECT_FALSE(arbre.existe("dossiers"));
+  EXPECT_EQ(arbre.noms("logs"), std::vector<std::string>{});
+  std::vector<std::string> logs = arbre.noms("logs_erreurs");
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_TRUE(logs[0].starts_with("absent_")) << logs[0];
+  EXPECT_EQ(arbre.lire("logs_erreurs/" + logs[0]), "[RESULTAT] " + e.sortie);
+
+  Execution travailleur = arbre.lancer({"--worker"}, json{{"fichier", absent}}.dump() + "\n");
+  EXPECT_TRUE(contientTexte(travailleur.erreur, tete)) << travailleur.erreur;
+  const std::string marque = "@@VANDRAKE@@ ";
+  const std::size_t debut = travailleur.sortie.rfind(marque);
+  ASSERT_NE(debut, std::string::npos) << travailleur.sortie;
+  const std::string resultat = "[RESULTAT] " + travailleur.sortie.substr(debut + marque.size());
+  std::vector<std::string> contenus;
+  for (const std::string& nom : arbre.noms("logs_erreurs")) {
+    contenus.push_back(arbre.lire("logs_erreurs/" + nom));
+  }
+  EXPECT_EQ(contenus.size(), 2u);
+  EXPECT_TRUE(contient(contenus, resultat)) << resultat;
+  EXPECT_FALSE(arbre.existe("dossiers"));
 }
 
 // A path that is not a request file (a folder, the company file, the credentials, a reserved

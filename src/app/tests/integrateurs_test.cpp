@@ -94,6 +94,11 @@ TEST_F(Options, LesOptionsQuiAffichentEtCellesQuiManquent) {
   Execution aide = arbre.lancer({"--aide"});
   EXPECT_EQ(aide.statut, 0);
   EXPECT_TRUE(contientTexte(aide.sortie, "--verifier CHEMIN.json")) << aide.sortie;
+  // To a pipe the texts go as UTF-8 bytes, line feeds alone, whatever the console would show.
+  EXPECT_TRUE(
+      contientTexte(aide.sortie, "contr\xC3\xB4les seuls contre la soci\xC3\xA9t\xC3\xA9 :"))
+      << aide.sortie;
+  EXPECT_FALSE(contientTexte(aide.sortie, "\r")) << aide.sortie;
   EXPECT_EQ(arbre.lancer({"--help"}).sortie, aide.sortie);
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{"--verifier"}, {"--schema"}}) {
@@ -102,6 +107,8 @@ TEST_F(Options, LesOptionsQuiAffichentEtCellesQuiManquent) {
     EXPECT_EQ(e.statut, 2);
     EXPECT_EQ(e.sortie, "");
     EXPECT_TRUE(contientTexte(e.erreur, "usage :")) << e.erreur;
+    EXPECT_TRUE(e.erreur.ends_with("donne avec son dossier : ./--aide\n")) << e.erreur;
+    EXPECT_TRUE(contientTexte(e.erreur, "rien n'est \xC3\xA9" "crit ni\n")) << e.erreur;
   }
   EXPECT_EQ(arbre.noms("").size(), 1u);
 }

@@ -1,9 +1,11 @@
 // vandrake-secrets CHEMIN: reads {"login":…,"motDePasse":…} on standard input and writes it at
 // CHEMIN, protected for the current user, as the program expects to find it in "secrets.dat".
+// vandrake-secrets --version: the version, as the program's (a file named so: ./--version).
 #include <fmt/format.h>
 
 #include "json/json.h"
 #include "model/dossiers.h"
+#include "plateforme/console.h"
 #include "plateforme/systeme.h"
 #include "secrets/secrets.h"
 
@@ -19,8 +21,15 @@ int echouer(std::string_view message) {
 } // namespace
 
 int main(int argc, char** argv) {
+  const plateforme::ConsoleUtf8 console;
   plateforme::fluxStandardBinaires();
   const std::vector<std::string> arguments = plateforme::argumentsProgramme(argc, argv);
+  if (arguments.size() == 2 && arguments[1] == "--version") {
+    return plateforme::ecrireSortie("vandrake-secrets " VANDRAKE_VERSION
+                                    " (build " VANDRAKE_BUILD_DATE ")\n")
+               ? 0
+               : 1;
+  }
   if (arguments.size() != 2) {
     return echouer("usage: vandrake-secrets CHEMIN < identifiants.json");
   }
