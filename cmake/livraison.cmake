@@ -21,9 +21,10 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};vandrake;livraison;/")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}")
 set(CPACK_OUTPUT_CONFIG_FILE "${CMAKE_BINARY_DIR}/CPackConfig.cmake")
+# Named before CPack is included, which leaves the name of the source package in the variable.
+set(VANDRAKE_LIVRAISON "${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.zip")
 include(CPack)
 
-set(VANDRAKE_LIVRAISON "${CMAKE_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.zip")
 file(GLOB schemas CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/schemas/*.json")
 add_custom_command(
   OUTPUT "${VANDRAKE_LIVRAISON}"
@@ -33,7 +34,7 @@ add_custom_command(
           "${PROJECT_SOURCE_DIR}/docs/METHODES.md" "${PROJECT_SOURCE_DIR}/docs/DEPLOIEMENT.md"
           "${PROJECT_SOURCE_DIR}/clients/python/vandrake_client.py"
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-  COMMENT "Archive de livraison ${CPACK_PACKAGE_FILE_NAME}.zip"
+  COMMENT "Archive de livraison ${VANDRAKE_LIVRAISON}"
   VERBATIM)
 add_custom_target(livraison ALL DEPENDS "${VANDRAKE_LIVRAISON}")
 

@@ -10,6 +10,7 @@ paquets=(
   wine wine32:i386
   clang libclang-rt-14-dev
   gcc time
+  bsdutils
 )
 
 sudo_si_besoin() {
