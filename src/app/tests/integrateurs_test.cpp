@@ -94,10 +94,9 @@ TEST_F(Options, LesOptionsQuiAffichentEtCellesQuiManquent) {
   Execution aide = arbre.lancer({"--aide"});
   EXPECT_EQ(aide.statut, 0);
   EXPECT_TRUE(contientTexte(aide.sortie, "--verifier CHEMIN.json")) << aide.sortie;
-  // To a pipe the texts go as UTF-8 bytes, line feeds alone, whatever the console would show.
-  EXPECT_TRUE(
-      contientTexte(aide.sortie, "contr\xC3\xB4les seuls contre la soci\xC3\xA9t\xC3\xA9 :"))
-      << aide.sortie;
+  // To a pipe the texts go as the UTF-8 bytes of the sources, line feeds alone, whatever a
+  // console would show.
+  EXPECT_TRUE(contientTexte(aide.sortie, "contrôles seuls contre la société :")) << aide.sortie;
   EXPECT_FALSE(contientTexte(aide.sortie, "\r")) << aide.sortie;
   EXPECT_EQ(arbre.lancer({"--help"}).sortie, aide.sortie);
   for (const std::vector<std::string>& arguments :
@@ -108,7 +107,7 @@ TEST_F(Options, LesOptionsQuiAffichentEtCellesQuiManquent) {
     EXPECT_EQ(e.sortie, "");
     EXPECT_TRUE(contientTexte(e.erreur, "usage :")) << e.erreur;
     EXPECT_TRUE(e.erreur.ends_with("donne avec son dossier : ./--aide\n")) << e.erreur;
-    EXPECT_TRUE(contientTexte(e.erreur, "rien n'est \xC3\xA9" "crit ni\n")) << e.erreur;
+    EXPECT_TRUE(contientTexte(e.erreur, "rien n'est écrit ni\n")) << e.erreur;
   }
   EXPECT_EQ(arbre.noms("").size(), 1u);
 }
