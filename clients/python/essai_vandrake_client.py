@@ -6,6 +6,8 @@ stop while answering).
 """
 import json
 import os
+import re
+import select
 import shutil
 import signal
 import subprocess
@@ -68,6 +70,34 @@ class ContreLeProgramme(AvecDossier):
         self.assertEqual(r.stderr, b"")
         print(f"\n{len(chemins)} demandes en {duree:.1f} s, {len(erreurs)} octets d'erreurs",
               file=sys.stderr)
+
+    def test_le_travailleur_repond_sans_lecteur_de_sa_sortie_d_erreur(self):
+        # The setup the client avoids: standard error piped and not read while the requests go.
+        chemins = absents(self.dossier, min(DEMANDES, 1500))
+        p = subprocess.Popen(programme(self.dossier) + ["--worker"], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0)
+        self.addCleanup(lambda: (p.kill(), p.wait(), p.stdout.close(), p.stderr.close()))
+
+        def ligne(numero):
+            lisibles, _, _ = select.select([p.stdout], [], [], 30)
+            self.assertTrue(lisibles, f"pas de réponse à la demande {numero}")
+            return p.stdout.readline()
+
+        self.assertTrue(ligne(0).startswith(client.MARQUEUR + b'{"pret":true'))
+        for numero, chemin in enumerate(chemins, 1):
+            p.stdin.write(json.dumps({"fichier": chemin}).encode() + b"\n")
+            reponse = json.loads(ligne(numero)[len(client.MARQUEUR):])
+            self.assertEqual(reponse["erreurs"][0]["code"], "FICHIER_INTROUVABLE")
+        # Read at last: what waited comes out, then how many warnings were dropped.
+        p.stdin.close()
+        erreurs = p.stderr.read()
+        self.assertEqual(p.wait(timeout=60), 0)
+        ecrits = erreurs.count(b"avertissement: archivage de ")
+        perdus = re.findall(rb"avertissement: ([0-9]+) message\(s\) de la sortie d'erreur "
+                            rb"perdu\(s\), elle n'\xc3\xa9tait pas lue\n", erreurs)
+        self.assertEqual(len(perdus), 1, erreurs[-500:])
+        self.assertEqual(ecrits + int(perdus[0]), len(chemins))
+        self.assertTrue(erreurs.endswith(b"\n"))
 
     def test_un_travailleur_tue_est_relance(self):
         chemins = absents(self.dossier, 60)

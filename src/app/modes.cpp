@@ -120,6 +120,8 @@ int executer(const std::vector<std::string>& arguments) {
     return imprimer(reponse) && reponse.ok ? 0 : 1;
   }
   if (!arguments.empty() && arguments.front() == "--worker") {
+    // Its warnings never hold up its answers, even when nobody reads them.
+    const plateforme::ErreursSansAttente erreurs;
     return servirTravailleur(plateforme::lireEntree, plateforme::ecrireSortie) ? 0 : 1;
   }
   if (!arguments.empty()) {

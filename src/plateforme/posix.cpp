@@ -322,7 +322,7 @@ Statut ecrireSortie(std::string_view octets) {
   return ecrireTout(STDOUT_FILENO, octets);
 }
 
-void ecrireErreur(std::string_view octets) {
+void ecrireErreurDirecte(std::string_view octets) {
   (void)ecrireTout(STDERR_FILENO, octets);
 }
 

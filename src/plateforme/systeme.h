@@ -35,8 +35,24 @@ void fluxStandardBinaires();
 // One unbuffered write of the bytes to standard output, or its failure.
 Statut ecrireSortie(std::string_view octets);
 
-// The same to standard error; failures are ignored.
+// The same to standard error; failures are ignored. While an ErreursSansAttente lives, the bytes
+// are handed to a thread that writes them, and the caller never waits on them.
 void ecrireErreur(std::string_view octets);
+
+// One unbuffered write to standard error, waited on; failures are ignored.
+void ecrireErreurDirecte(std::string_view octets);
+
+// While it lives, standard error is written by a thread of its own, so that one that nobody reads
+// (a pipe left full) never stops the caller: beyond 64 KiB waiting, messages are dropped, and
+// their number is told once it is written again. Its end waits for what is left, as long as
+// bytes go out (at most 2 s without progress).
+class ErreursSansAttente {
+public:
+  ErreursSansAttente();
+  ~ErreursSansAttente();
+  ErreursSansAttente(const ErreursSansAttente&) = delete;
+  ErreursSansAttente& operator=(const ErreursSansAttente&) = delete;
+};
 
 // Reads at most `taille` bytes from standard input; 0 at the end of the input or on failure.
 std::size_t lireEntree(char* tampon, std::size_t taille);

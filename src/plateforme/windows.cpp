@@ -423,7 +423,7 @@ Statut ecrireSortie(std::string_view octets) {
   return ecrireTout(GetStdHandle(STD_OUTPUT_HANDLE), octets);
 }
 
-void ecrireErreur(std::string_view octets) {
+void ecrireErreurDirecte(std::string_view octets) {
   (void)ecrireTout(GetStdHandle(STD_ERROR_HANDLE), octets);
 }
 
