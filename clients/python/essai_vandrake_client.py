@@ -1,6 +1,6 @@
 """The example client against the built program (VANDRAKE, through VANDRAKE_LANCEUR under Wine)
 and against small stand-in workers for what the program cannot be made to do on demand (hang,
-stop while answering).
+stop while answering); and the program's worker itself, its standard error left unread.
 
     VANDRAKE=build/linux-test/src/app/vandrake python3 -m unittest essai_vandrake_client
 """
@@ -182,6 +182,13 @@ class ContreUnFauxTravailleur(AvecDossier):
         self.assertEqual(erreurs.count(b"x" * 200000), 3)
         self.assertEqual([l for l in erreurs.splitlines() if l.startswith(b"avertissement")],
                          [b"avertissement: a", b"avertissement: b", b"avertissement: c"])
+
+    def test_un_programme_absent(self):
+        t = client.Travailleur(os.path.join(self.dossier, "absent"))
+        with self.assertRaises(client.EchecTravailleur) as e:
+            t.demander("a")
+        self.assertEqual(e.exception.code, "TRAVAILLEUR_ARRETE")
+        self.assertIn("lancement impossible", str(e.exception))
 
     def test_un_travailleur_qui_ne_s_annonce_pas(self):
         t = client.Travailleur(self.faux("muet"), delai_demarrage=1)

@@ -155,7 +155,10 @@ class Travailleur:
         if self._processus is not None and self._processus.popen.poll() is None:
             return
         self._abandonner()
-        self._processus = _Processus(self.commande, self._journal, self._verrou_journal)
+        try:
+            self._processus = _Processus(self.commande, self._journal, self._verrou_journal)
+        except OSError as e:
+            raise EchecTravailleur("TRAVAILLEUR_ARRETE", f"lancement impossible : {e}") from e
         try:
             ligne = self._processus.attendre(self.delai_demarrage)
         except queue.Empty:
