@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/codes.h"
 #include "app/etapes.h"
 #include "json/forme.h"
 #include "json/json.h"
@@ -39,11 +40,11 @@ struct Documentation {
   std::vector<Sens> sens;     // every key of `data`
   std::string_view sensComme; // or the meanings of another method's keys
   std::vector<SousTable> sousTables;
-  std::string_view regles;  // after the key tables
-  std::string_view codes;   // rows of the table of codes, "| `CODE` | cas |"
-  std::string_view suite;   // after the codes: what stays written, the response
-  std::string_view exemple; // a whole request
-  std::string_view reponse; // the response to that request, as the program writes it
+  std::string_view regles;      // after the key tables
+  std::vector<CasErreur> codes; // the method's own codes, in the order of its steps
+  std::string_view suite;       // after the codes: what stays written, the response
+  std::string_view exemple;     // a whole request
+  std::string_view reponse;     // the response to that request, as the program writes it
 };
 
 // A method of the table, over its request record `DTO`.

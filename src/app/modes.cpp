@@ -39,6 +39,7 @@ constexpr std::string_view usage =
     "                                 déplacé ; journal dans logs_verifications/ ; code 0 si ok\n"
     "  vandrake --methodes            la référence des méthodes (docs/METHODES.md)\n"
     "  vandrake --schema METHODE      le schéma JSON (draft 2020-12) de data pour METHODE\n"
+    "  vandrake --codes               le catalogue des codes d'erreur (docs/codes.json)\n"
     "  vandrake --version             la version\n"
     "  vandrake --aide, --help        cette aide\n"
     "Une demande nommée comme une option se donne avec son dossier : ./--aide\n";
@@ -72,6 +73,9 @@ std::optional<int> option(const std::vector<std::string>& arguments) {
   }
   if (premier == "--methodes") {
     return sortieTexte(referenceMethodes());
+  }
+  if (premier == "--codes") {
+    return sortieTexte(catalogueCodes());
   }
   if (premier == "--schema") {
     return arguments.size() < 2 ? erreurUsage("--schema : nom de méthode attendu")

@@ -329,11 +329,13 @@ model::Reponse traiterRequete(const model::Requete& requete, Journal journal,
 
 model::Reponse verifierFichier(std::string_view chemin) {
   const std::int64_t debut = plateforme::instantMonotone();
+  auto duree = [&] { return (plateforme::instantMonotone() - debut) / 1'000'000; };
   const std::string fichier = plateforme::absolu(chemin);
   Examen examen = examiner(fichier, chemin);
   model::Reponse reponse;
   if (examen.refus) {
     reponse = *std::move(examen.refus);
+    reponse.dureeMs = duree();
   } else {
     std::optional<applog::Logger> log = ouvrirLog(fichier, presDuProgramme("logs_verifications"));
     Journal journal = log ? &*log : nullptr;
@@ -353,9 +355,10 @@ model::Reponse verifierFichier(std::string_view chemin) {
       libererConnexion(verifiee, journal);
       return verifiee;
     });
+    // Stamped before the result line, which is then the response as it is answered.
+    reponse.dureeMs = duree();
     fermerLog(log, reponse);
   }
-  reponse.dureeMs = (plateforme::instantMonotone() - debut) / 1'000'000;
   return reponse;
 }
 

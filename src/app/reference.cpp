@@ -46,22 +46,10 @@ contrôles, telle que l'exemple la donne, et la ligne d'écriture, qui ne vient 
 sans erreur. Cette page est produite par `vandrake --methodes` (voir `scripts/generer-reference.sh`).
 
 Erreurs communes à toutes les méthodes :
+)md";
 
-| code | cas |
-|---|---|
-| `FICHIER_INTROUVABLE` | le fichier de demande est absent ou illisible, ou le chemin ne nomme pas un fichier ordinaire (dossier, tube, périphérique) : un fichier illisible (droits) est journalisé et déplacé dans archives_erreurs, sinon rien n'est déplacé ni journalisé |
-| `FICHIER_REFUSE` | le chemin nomme un fichier de la société (fichier `.mae`/`.gcm`, nom réservé du dossier `om` comme `spc.json`, fichier d'un dossier `chat`) : rien n'est déplacé ni journalisé ; ou la demande dépasse 64 Mio (67108864 octets) : elle est refusée sans être lue et archivée en échec |
-| `JSON_INVALIDE` | son contenu n'est pas un objet JSON (une marque d'ordre d'octets en tête le rend invalide) |
-| `CONNEXION_INCONNUE` | pas d'identifiants (`chat/secrets.dat`), pas de fichier société ni de `spc.json` utilisable |
-| `CONNEXION_SAGE` | la connexion Sage ne peut pas être ouverte |
-| `METHODE_INCONNUE` | le nom de méthode n'est pas dans cette page |
-| `DATA_INVALIDE` | `data` ne se décode pas dans l'enregistrement de la méthode (un nombre hors de la portée d'un double dans un champ lu compris ; sous une clé inconnue il est ignoré, et un nombre plus petit que le plus petit double se lit 0) |
-| `MEMOIRE_INSUFFISANTE`, `ERREUR_INTERNE` | le traitement de la demande a été interrompu (mémoire épuisée, autre échec imprévu) : la demande est archivée en échec et la suivante est traitée |
-| `DEMANDE_EN_COURS` | la demande est traitée par un autre processus Vandrake vivant (sa marque est verrouillée) : elle n'est ni lue, ni journalisée, ni déplacée ; le balayage ne la liste pas |
-| `DEMANDE_INTERROMPUE` | « le traitement précédent de cette demande a été interrompu après le début de l'écriture dans SAGE : vérifiez dans SAGE avant de la déposer à nouveau » : SAGE n'est pas rappelé, la demande est journalisée et archivée en échec, sa marque retirée |
-| `RESERVATION_IMPOSSIBLE` | la marque de la demande ne peut pas être créée ou lue (dossier `om` en lecture seule…) : rien n'est écrit dans SAGE, la demande est archivée en échec |
-
-Une demande n'est jamais écrite deux fois. Quand ses contrôles sont passés, juste avant la
+constexpr std::string_view apresCommuns =
+    R"md(Une demande n'est jamais écrite deux fois. Quand ses contrôles sont passés, juste avant la
 première écriture dans SAGE, le programme pose une marque `om/.en-cours/<nom de la demande>`
 (créée d'un coup, déjà remplie et verrouillée : `flock` sous Linux, `LockFileEx` et un partage sans
 écriture sous Windows) qui porte le processus et l'heure du début, et la garde verrouillée jusqu'à
@@ -235,6 +223,78 @@ Statut verifierReponse(const Entree& e) {
   return {};
 }
 
+// Said in place of the numeric codes of a Sage process's own list of errors.
+constexpr std::string_view codesDeSage = "codes de Sage";
+
+std::string colonneCodes(const CasErreur& c) {
+  std::vector<std::string> morceaux;
+  if (c.deSage) {
+    morceaux.emplace_back(codesDeSage);
+  }
+  for (std::string_view code : c.codes) {
+    morceaux.push_back(fmt::format("`{}`", code));
+  }
+  return fmt::format("{}", fmt::join(morceaux, ", "));
+}
+
+std::string tableDesCodes(const std::vector<CasErreur>& table) {
+  std::string sortie = "| code | cas |\n|---|---|\n";
+  for (const CasErreur& c : table) {
+    sortie += fmt::format("| {} | {} |\n", colonneCodes(c), c.cas);
+  }
+  return sortie;
+}
+
+// The codes of the rows answered when Sage may already hold part of the work, each once.
+std::vector<std::string> codesApresEcriture(const std::vector<CasErreur>& table) {
+  std::vector<std::string> codes;
+  bool deSage = false;
+  for (const CasErreur& c : table) {
+    if (!c.ecrit) {
+      continue;
+    }
+    deSage = deSage || c.deSage;
+    for (std::string_view code : c.codes) {
+      if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
+        codes.emplace_back(code);
+      }
+    }
+  }
+  if (deSage) {
+    codes.emplace_back(codesDeSage);
+  }
+  return codes;
+}
+
+std::string ligneApresEcriture(const std::vector<CasErreur>& table) {
+  std::vector<std::string> codes = codesApresEcriture(table);
+  if (codes.empty()) {
+    return "Aucun code de cette méthode ne vient après une écriture dans SAGE.\n";
+  }
+  for (std::string& code : codes) {
+    if (code != codesDeSage) {
+      code = fmt::format("`{}`", code);
+    }
+  }
+  return fmt::format("Codes qui peuvent venir après une écriture (une partie du travail est "
+                     "alors dans SAGE) : {}.\n",
+                     fmt::join(codes, ", "));
+}
+
+nlohmann::ordered_json casEnJson(const std::vector<CasErreur>& table) {
+  nlohmann::ordered_json liste = nlohmann::ordered_json::array();
+  for (const CasErreur& c : table) {
+    nlohmann::ordered_json cas = {{"codes", c.codes}};
+    if (c.deSage) {
+      cas["codesDeSage"] = true;
+    }
+    cas["cas"] = c.cas;
+    cas["ecrit"] = c.ecrit;
+    liste.push_back(std::move(cas));
+  }
+  return liste;
+}
+
 // The section of the rows `premiere` to `derniere` (inclusive), which share one text.
 Resultat<std::string> section(const std::vector<const Entree*>& rangees) {
   const Entree& e = *rangees.front();
@@ -268,7 +328,7 @@ Resultat<std::string> section(const std::vector<const Entree*>& rangees) {
   if (!doc.regles.empty()) {
     sortie += fmt::format("\n{}\n", doc.regles);
   }
-  sortie += fmt::format("\n| code | cas |\n|---|---|\n{}\n", doc.codes);
+  sortie += fmt::format("\n{}\n{}", tableDesCodes(doc.codes), ligneApresEcriture(doc.codes));
   if (!doc.suite.empty()) {
     sortie += fmt::format("\n{}\n", doc.suite);
   }
@@ -327,7 +387,10 @@ nlohmann::ordered_json schema(const Forme& forme) {
 
 Resultat<std::string> referenceMethodes() {
   std::string sortie(introduction);
-  sortie += "\n";
+  sortie += fmt::format("\n{}\n{}\n", tableDesCodes(codesCommuns()), apresCommuns);
+  sortie += fmt::format("\nErreurs du travailleur (`--worker`), pour une ligne qui ne nomme pas "
+                        "de demande :\n\n{}",
+                        tableDesCodes(codesDuTravailleur()));
   const auto& table = methodes();
   for (std::size_t i = 0; i < table.size();) {
     std::vector<const Entree*> rangees{&table[i]};
@@ -341,6 +404,27 @@ Resultat<std::string> referenceMethodes() {
     sortie += "\n" + *texte;
   }
   return sortie;
+}
+
+std::string catalogueCodes() {
+  nlohmann::ordered_json methodesJson = nlohmann::ordered_json::object();
+  for (const Entree& e : methodes()) {
+    std::vector<std::string> apres = codesApresEcriture(e.doc.codes);
+    std::erase(apres, std::string(codesDeSage));
+    methodesJson[std::string(e.nom)] = {{"codes", casEnJson(e.doc.codes)},
+                                        {"apresEcriture", apres}};
+  }
+  nlohmann::ordered_json catalogue = {
+      {"description",
+       "Codes d'erreur de Vandrake : ceux de toute demande (communs), ceux du travailleur et ceux "
+       "de chaque méthode. cas : quand le code est répondu (Markdown) ; ecrit : SAGE peut déjà "
+       "tenir une partie du travail (renvoyer la demande la doublerait) ; codesDeSage : aussi les "
+       "codes numériques de la liste d'erreurs d'un traitement Sage ; <n> : un nombre. Produit "
+       "par vandrake --codes."},
+      {"communs", casEnJson(codesCommuns())},
+      {"travailleur", casEnJson(codesDuTravailleur())},
+      {"methodes", methodesJson}};
+  return catalogue.dump(2) + "\n";
 }
 
 Resultat<std::string> schemaMethode(std::string_view nom) {

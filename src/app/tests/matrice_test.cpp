@@ -273,6 +273,39 @@ const std::set<std::string> causesPerdues = {
     "InfoLibre.Item",             // likewise
 };
 
+// The code as the tables of codes write it: the number of an allocation is "<n>".
+std::string codeDeclare(const std::string& code) {
+  static const std::regex numero("^(SAGE_ANALYTIQUE_)[0-9]+_");
+  return std::regex_replace(code, numero, "$1<n>_");
+}
+
+// The answered code is one its method declares, and, when Sage kept part of the work, one it
+// declares as coming after a write: the reference's list of those codes cannot drift from what
+// the operations do.
+void verifierDeclare(const std::string& methode, const model::Erreur& e, bool ecrit) {
+  const auto& table = methodes();
+  auto entree =
+      std::find_if(table.begin(), table.end(), [&](const Entree& t) { return t.nom == methode; });
+  ASSERT_NE(entree, table.end()) << methode;
+  const std::string code = codeDeclare(e.code);
+  const bool deSage = !code.empty() && std::all_of(code.begin(), code.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
+  bool declare = false;
+  bool declareEcrit = false;
+  for (const CasErreur& cas : entree->doc.codes) {
+    if (deSage ? cas.deSage
+               : std::find(cas.codes.begin(), cas.codes.end(), code) != cas.codes.end()) {
+      declare = true;
+      declareEcrit = declareEcrit || cas.ecrit;
+    }
+  }
+  EXPECT_TRUE(declare) << methode << " ne déclare pas " << e.code;
+  if (ecrit) {
+    EXPECT_TRUE(declareEcrit) << methode << " ne déclare pas " << e.code
+                              << " après une écriture: " << e.message;
+  }
+}
+
 struct Issue {
   model::Reponse reponse;
   Json avant; // the company as the request found it
@@ -345,6 +378,9 @@ protected:
           }
           EXPECT_TRUE(cite || causesPerdues.contains(espece + "." + membre)) << enTexte(r);
           const bool ecrit = issue.apres != issue.avant;
+          for (const model::Erreur& e : r.erreurs) {
+            verifierDeclare(d.methode, e, ecrit);
+          }
           EXPECT_EQ(ditEnregistre(r.erreurs.back().message), ecrit)
               << enTexte(r) << "\n"
               << Json::diff(issue.avant, issue.apres).dump().substr(0, 400);
@@ -389,6 +425,7 @@ TEST_P(Matrice, ChaqueAppelEnEchecDonneUnCodeSageEtNeLaisseRien) {
         if (e.code.starts_with("SAGE_")) {
           atteints_.insert(e.code);
         }
+        verifierDeclare(d.methode, e, reussie.apres != reussie.avant);
       }
       EXPECT_EQ(ditEnregistre(r.erreurs.back().message), reussie.apres != reussie.avant)
           << d.fichier << " " << enTexte(r);
