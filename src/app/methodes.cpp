@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cles.h"
 #include "app/methode.h"
 #include "model/affaire.h"
 #include "model/article.h"
@@ -1154,6 +1155,15 @@ model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete
   return avecLaMethode(requete, [&](const Entree& e) {
     return e.traiter(conn, requete.data, journal, avantEcriture);
   });
+}
+
+std::vector<std::string> clesNonLues(const model::Requete& requete) {
+  for (const Entree& e : methodes()) {
+    if (e.nom == requete.methode) {
+      return clesInconnues(e.forme, requete.data.texte());
+    }
+  }
+  return {};
 }
 
 model::Reponse aiguillerVerification(const sageom::Conn& conn, const model::Requete& requete,

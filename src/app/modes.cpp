@@ -120,8 +120,12 @@ int executer(const std::vector<std::string>& arguments) {
   }
   preparerAutomatisation();
   if (!arguments.empty() && arguments.front() == "--verifier") {
-    model::Reponse reponse = verifierFichier(arguments[1]);
-    return imprimer(reponse) && reponse.ok ? 0 : 1;
+    ResultatVerification verification = verifierFichier(arguments[1]);
+    const bool imprimee = imprimer(verification.reponse);
+    for (const std::string& cle : verification.clesInconnues) {
+      plateforme::ecrireErreur(fmt::format("avertissement: {}\n", cle));
+    }
+    return imprimee && verification.reponse.ok ? 0 : 1;
   }
   if (!arguments.empty() && arguments.front() == "--worker") {
     return servirTravailleur(plateforme::lireEntree, plateforme::ecrireSortie) ? 0 : 1;

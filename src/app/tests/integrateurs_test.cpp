@@ -88,6 +88,41 @@ TEST_F(Verification, LesErreursSontCellesDuTraitement) {
   EXPECT_TRUE(arbre.existe("dossiers/A/om/inconnue.json"));
 }
 
+// The keys the method does not read are listed on standard error, after the answer, with the
+// nearest known key when one is close; a key in another case is known; the answer is the same.
+TEST_F(Verification, LesClesInconnuesSontSignaleesAvecLaPlusProche) {
+  Execution e = verifier({{"Reference", "TABLE01"},
+                          {"designtion", "Table"},
+                          {"famille", "MOB"},
+                          {"infoLibres", {{"Couleur", "Noir"}}},
+                          {"zzz", 1}});
+  EXPECT_EQ(e.statut, 1);
+  EXPECT_EQ(e.reponse()["erreurs"][0]["code"], "DESIGNATION_MANQUANTE") << e.sortie;
+  EXPECT_EQ(e.erreur, "avertissement: clé inconnue \"designtion\" (designation ?)\n"
+                      "avertissement: clé inconnue \"zzz\"\n");
+  std::filesystem::remove_all(arbre.chemin("logs_verifications"));
+
+  arbre.demande("A", "ecriture.json",
+                json{{"methode", "compta.ecriture.create"},
+                     {"data",
+                      {{"journal", "VTE"},
+                       {"lignes",
+                        {{{"compteGeneral", "411000"}, {"sens", "D"}},
+                         {{"compteGenral", "706000"}, {"sensx", "C"}}}}}}}
+                    .dump());
+  Execution ecriture = arbre.lancer({"--verifier", "dossiers/A/om/ecriture.json"});
+  EXPECT_EQ(ecriture.statut, 1);
+  EXPECT_EQ(ecriture.reponse()["erreurs"][0]["code"], "JOURNAL_INCONNU") << ecriture.sortie;
+  EXPECT_EQ(ecriture.erreur,
+            "avertissement: lignes, ligne 2 : clé inconnue \"compteGenral\" (compteGeneral ?)\n"
+            "avertissement: lignes, ligne 2 : clé inconnue \"sensx\" (sens ?)\n");
+
+  // A processing run ignores them without a word.
+  Execution traitement = arbre.lancer({"dossiers/A/om/ecriture.json"});
+  EXPECT_EQ(traitement.reponse()["erreurs"][0]["code"], "JOURNAL_INCONNU");
+  EXPECT_FALSE(contientTexte(traitement.erreur, "clé inconnue")) << traitement.erreur;
+}
+
 TEST_F(Options, LesOptionsQuiAffichentEtCellesQuiManquent) {
   Execution version = arbre.lancer({"--version"});
   EXPECT_EQ(version.statut, 0);
