@@ -28,6 +28,7 @@ struct Documentation {
   struct Sens {
     std::string_view cles;
     std::string_view texte;
+    std::vector<std::string_view> valeurs = {}; // the only texts the checks accept, if any
   };
   // The table of the elements of a list of records, under its own title.
   struct SousTable {

@@ -158,7 +158,7 @@ relues pour leurs numéros, leurs ventilations analytiques et leurs champs libre
 {"lignes", "les lignes, dans l'ordre ; au moins une"}},
 .sousTables = {{"lignes", "Une ligne :", {{"compteGeneral", "compte général ; obligatoire, doit exister"},
 {"tiers", "compte tiers (client ou fournisseur) ; doit exister s'il est donné"},
-{"sens", R"md(exactement `"D"` (débit) ou `"C"` (crédit))md"},
+{"sens", R"md(exactement `"D"` (débit) ou `"C"` (crédit))md", {"D", "C"}},
 {"montant", "strictement positif"},
 {"intitule, refPiece", "libellé et référence de pièce de la ligne"},
 {"echeance", "date d'échéance, transmise telle quelle à Sage"},
@@ -715,7 +715,7 @@ recalcule le CMUP (sans avertissement s'il est décliné).
 | `pfVersOf` | préparation (220) | ordre (230) | celles de la demande |
 | `pfVersBf` | préparation (220) | bon (240) | celles de la demande |
 | `ofVersBf` | ordre (230) | bon (240) | celles de l'ordre, déplacées de la dernière à la première (le bon les a donc dans l'ordre inverse) ; les lignes de la demande sont ignorées |)md",
-.sens = {{"transformation", "l'un des trois noms ci-dessus, casse comprise"},
+.sens = {{"transformation", "l'un des trois noms ci-dessus, casse comprise", {"pfVersOf", "pfVersBf", "ofVersBf"}},
 {"pieceSource", "numéro de pièce du document source"},
 {"lignes", "`article`, `quantite` ; au moins une pour `pfVersOf` et `pfVersBf`"}},
 .regles = R"md(Chaque ligne de l'ordre est d'abord ajoutée au bon, puis retirée de l'ordre : une interruption ne
@@ -818,7 +818,7 @@ traitements de transformation de Sage ; un même document peut en donner plusieu
 par dépôt, par exemple).)md",
 .sens = {{"typeDocumentSource", "type Sage du document source"},
 {"pieceSource", "numéro de pièce du document source ; obligatoire"},
-{"transformation", "`commander`, `preparer`, `livrer` ou `facturer`, casse comprise"}},
+{"transformation", "`commander`, `preparer`, `livrer` ou `facturer`, casse comprise", {"commander", "preparer", "livrer", "facturer"}}},
 .codes = {
 {{"TRANSFORMATION_MANQUANTE"}, "« Le type de transformation est obligatoire (commander/preparer/livrer/facturer). »"},
 {{"TRANSFORMATION_INCONNUE"}, R"md(« Transformation "Facturer" non supportée (attendu commander/preparer/livrer/facturer). »)md"},
@@ -888,7 +888,7 @@ l'une après l'autre. Un échec sur une ligne laisse enregistrés l'en-tête et 
 {
 .objet = R"md(Entre ou sort une quantité d'un article dans un dépôt : un document de stock d'une ligne, de type
 180 (entrée) ou 190 (sortie), numéroté par Sage. L'en-tête est enregistré avant sa ligne.)md",
-.sens = {{"sens", R"md(exactement `"entree"` ou `"sortie"` (minuscules, sans accent))md"},
+.sens = {{"sens", R"md(exactement `"entree"` ou `"sortie"` (minuscules, sans accent))md", {"entree", "sortie"}},
 {"depot", "intitulé du dépôt ; obligatoire, doit exister"},
 {"article", "référence de l'article ; obligatoire, doit exister"},
 {"quantite", "strictement positive ; le sens seul dit si le stock monte ou baisse"}},

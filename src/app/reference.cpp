@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
 #include <set>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "json/forme.h"
 #include "json/json.h"
 #include "model/reponse.h"
+#include "model/travailleur.h"
 
 namespace vandrake::app {
 namespace {
@@ -32,12 +35,18 @@ Les tableaux des clés sont tirés des déclarations du programme : le type JSON
 changer : une clé absente garde la valeur vide de son type, texte vide, 0, faux ou liste vide). Les
 contrôles disent quelles clés sont obligatoires. Un `null` vaut une clé absente, sauf dans un objet
 « nom → texte », où il donne `DATA_INVALIDE`. Un entier s'écrit sans virgule ni exposant (`1.0` et
-`1e3` donnent `DATA_INVALIDE`) ; « entier (32 bits) » va de -2147483648 à 2147483647.
+`1e3` donnent `DATA_INVALIDE`, de même que `10.0` que certains encodeurs JSON écrivent pour 10) ;
+« entier (32 bits) » va de -2147483648 à 2147483647.
 
 Le schéma JSON (draft 2020-12) du `data` de chaque méthode est dans `schemas/<méthode>.schema.json`
 (`vandrake --schema <méthode>` l'affiche). Il décrit les clés sous leur forme exacte et refuse les
 autres : il ne peut pas dire que le programme reconnaît aussi une clé écrite dans une autre casse
-(`Reference` pour `reference`), ni qu'il ignore une clé inconnue. `vandrake --verifier CHEMIN.json`
+(`Reference` pour `reference`), ni qu'il ignore une clé inconnue. Il marque obligatoires les clés
+que les contrôles exigent (texte non vide, liste non vide, nombre strictement positif, valeur
+d'une énumération) et donne à chaque clé son sens. `schemas/requete.schema.json` décrit
+l'enveloppe, `schemas/reponse.schema.json` la réponse, `schemas/travailleur.schema.json` une ligne
+du travailleur après sa marque ; `docs/codes.json` est le catalogue des codes d'erreur
+(`vandrake --codes`). `vandrake --verifier CHEMIN.json`
 passe une demande par les contrôles de sa méthode contre la société, sans rien écrire (voir
 [DEPLOIEMENT.md](DEPLOIEMENT.md)).
 
@@ -349,7 +358,87 @@ Resultat<std::string> section(const std::vector<const Entree*>& rangees) {
   return sortie;
 }
 
-nlohmann::ordered_json schema(const Forme& forme) {
+using Sens = std::vector<Documentation::Sens>;
+
+const Documentation::Sens* sensDeCle(const Sens& sens, std::string_view cle) {
+  for (const Documentation::Sens& s : sens) {
+    for (const std::string& c : cles(s.cles)) {
+      if (c == cle) {
+        return &s;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// What the checks require of a key, as its meaning says it: "; obligatoire", "au moins un(e)",
+// "strictement positif", or a list of accepted texts.
+struct Exigence {
+  bool obligatoire = false;
+  bool auMoinsUn = false;
+  bool positif = false;
+};
+
+Exigence exigence(const Documentation::Sens& s, const Forme& forme) {
+  static const std::regex obligatoire("(^|; )obligatoire($|,| ;)");
+  static const std::regex positif("(^|[,;] )strictement positi");
+  const std::string texte(s.texte);
+  Exigence e;
+  static const std::regex auMoinsUn("(^|; )au moins une?($|,| ;| :)");
+  e.auMoinsUn = forme.sorte == Sorte::liste && std::regex_search(texte, auMoinsUn);
+  e.positif = (forme.sorte == Sorte::nombre || forme.sorte == Sorte::entier) &&
+              std::regex_search(texte, positif);
+  e.obligatoire =
+      std::regex_search(texte, obligatoire) || e.auMoinsUn || e.positif || !s.valeurs.empty();
+  return e;
+}
+
+nlohmann::ordered_json schema(const Forme& forme, const Sens& sens = {},
+                              const std::vector<Documentation::SousTable>& sousTables = {});
+
+// The schema of one key of a record, with its meaning and what the checks require of it.
+nlohmann::ordered_json schemaDeCle(const json::ChampForme& c, const Sens& sens,
+                                   const std::vector<Documentation::SousTable>& sousTables,
+                                   bool& obligatoire) {
+  nlohmann::ordered_json p = nlohmann::ordered_json::object();
+  const Documentation::Sens* s = sensDeCle(sens, c.cle);
+  if (s != nullptr) {
+    p["description"] = s->texte;
+  }
+  Sens sousSens;
+  for (const Documentation::SousTable& t : sousTables) {
+    if (t.champ == c.cle) {
+      sousSens = t.sens;
+    }
+  }
+  p.update(schema(c.forme, sousSens));
+  obligatoire = false;
+  if (s == nullptr) {
+    return p;
+  }
+  const Exigence e = exigence(*s, c.forme);
+  obligatoire = e.obligatoire;
+  if (!e.obligatoire) {
+    return p;
+  }
+  p["type"] = p["type"][0]; // a required key is not null
+  if (c.forme.sorte == Sorte::texte && s->valeurs.empty()) {
+    p["minLength"] = 1;
+  }
+  if (!s->valeurs.empty()) {
+    p["enum"] = s->valeurs;
+  }
+  if (e.auMoinsUn) {
+    p["minItems"] = 1;
+  }
+  if (e.positif) {
+    p["exclusiveMinimum"] = 0;
+  }
+  return p;
+}
+
+nlohmann::ordered_json schema(const Forme& forme, const Sens& sens,
+                              const std::vector<Documentation::SousTable>& sousTables) {
   using nlohmann::ordered_json;
   switch (forme.sorte) {
   case Sorte::booleen:
@@ -364,7 +453,7 @@ nlohmann::ordered_json schema(const Forme& forme) {
     // Free fields take scalars; the code that uses them refuses the rest.
     return {{"type", {"string", "number", "boolean", "null"}}};
   case Sorte::liste:
-    return {{"type", {"array", "null"}}, {"items", schema(forme.element.front())}};
+    return {{"type", {"array", "null"}}, {"items", schema(forme.element.front(), sens)}};
   case Sorte::table: {
     ordered_json valeurs = schema(forme.element.front());
     if (forme.element.front().sorte == Sorte::texte) {
@@ -376,11 +465,98 @@ nlohmann::ordered_json schema(const Forme& forme) {
     break;
   }
   ordered_json proprietes = ordered_json::object();
+  std::vector<std::string> requises;
   for (const json::ChampForme& c : forme.champs) {
-    proprietes[c.cle] = schema(c.forme);
+    bool obligatoire = false;
+    proprietes[c.cle] = schemaDeCle(c, sens, sousTables, obligatoire);
+    if (obligatoire) {
+      requises.push_back(c.cle);
+    }
   }
-  return {
-      {"type", {"object", "null"}}, {"properties", proprietes}, {"additionalProperties", false}};
+  ordered_json objet = {{"type", {"object", "null"}}, {"properties", proprietes}};
+  if (!requises.empty()) {
+    objet["required"] = requises;
+  }
+  objet["additionalProperties"] = false;
+  return objet;
+}
+
+// The schema of what the program writes: exact types, every key it always writes required.
+nlohmann::ordered_json schemaEcrit(const Forme& forme) {
+  using nlohmann::ordered_json;
+  switch (forme.sorte) {
+  case Sorte::booleen:
+    return {{"type", "boolean"}};
+  case Sorte::texte:
+    return {{"type", "string"}};
+  case Sorte::entier:
+    return {{"type", "integer"}};
+  case Sorte::nombre:
+    return {{"type", "number"}};
+  case Sorte::libre:
+    return {{"type", {"string", "number", "boolean", "null"}}};
+  case Sorte::liste:
+    return {{"type", "array"}, {"items", schemaEcrit(forme.element.front())}};
+  case Sorte::table:
+    return {{"type", "object"}, {"additionalProperties", schemaEcrit(forme.element.front())}};
+  case Sorte::enregistrement:
+    break;
+  }
+  ordered_json proprietes = ordered_json::object();
+  std::vector<std::string> requises;
+  for (const json::ChampForme& c : forme.champs) {
+    proprietes[c.cle] = schemaEcrit(c.forme);
+    if (!c.omis) {
+      requises.push_back(c.cle);
+    }
+  }
+  return {{"type", "object"},
+          {"properties", proprietes},
+          {"required", requises},
+          {"additionalProperties", false}};
+}
+
+nlohmann::ordered_json entete(std::string_view titre, std::string_view description) {
+  return {{"$schema", "https://json-schema.org/draft/2020-12/schema"},
+          {"title", titre},
+          {"description", description}};
+}
+
+// The schemas of the envelope, of a response and of a worker's line, by their file names.
+std::optional<nlohmann::ordered_json> schemaCommun(std::string_view nom) {
+  using nlohmann::ordered_json;
+  if (nom == "requete") {
+    std::vector<std::string_view> noms;
+    for (const Entree& e : methodes()) {
+      noms.push_back(e.nom);
+    }
+    ordered_json racine = entete(
+        "demande", "Un fichier de demande : la méthode et son data, que le schéma "
+                   "<methode>.schema.json décrit. Une clé inconnue de l'enveloppe est ignorée.");
+    racine.update(
+        {{"type", "object"},
+         {"properties",
+          {{"methode", {{"description", "le nom de la méthode, octet par octet"}, {"enum", noms}}},
+           {"data", {{"description", "les données de la méthode"}, {"type", "object"}}}}},
+         {"required", {"methode", "data"}}});
+    return racine;
+  }
+  if (nom == "reponse") {
+    ordered_json racine =
+        entete("réponse", "La réponse d'une demande, sur une ligne (docs/METHODES.md).");
+    racine.update(schemaEcrit(json::formeDe<model::Reponse>()));
+    return racine;
+  }
+  if (nom == "travailleur") {
+    ordered_json racine = entete(
+        "ligne du travailleur",
+        "Une ligne de réponse du travailleur, après la marque « @@VANDRAKE@@ » et un blanc : "
+        "d'abord l'annonce qu'il est prêt, puis une réponse par demande.");
+    racine["oneOf"] = {schemaEcrit(json::formeDe<model::Pret>()),
+                       schemaEcrit(json::formeDe<model::Reponse>())};
+    return racine;
+  }
+  return std::nullopt;
 }
 
 } // namespace
@@ -428,6 +604,9 @@ std::string catalogueCodes() {
 }
 
 Resultat<std::string> schemaMethode(std::string_view nom) {
+  if (std::optional<nlohmann::ordered_json> commun = schemaCommun(nom)) {
+    return commun->dump(2) + "\n";
+  }
   const Entree* e = entree(nom);
   if (e == nullptr) {
     return Faute(fmt::format("méthode {} inconnue", nom));
@@ -438,7 +617,9 @@ Resultat<std::string> schemaMethode(std::string_view nom) {
       {"description", "Clés sous leur forme exacte ; le programme reconnaît aussi une clé écrite "
                       "dans une autre casse et ignore une clé inconnue, ce qu'un schéma ne peut "
                       "pas dire (voir docs/METHODES.md)."}};
-  racine.update(schema(e->forme));
+  nlohmann::ordered_json data = schema(e->forme, sensDe(*e), e->doc.sousTables);
+  data["type"] = "object";
+  racine.update(data);
   return racine.dump(2) + "\n";
 }
 

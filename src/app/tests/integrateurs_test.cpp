@@ -181,6 +181,14 @@ TEST_F(Reference, LaReferenceEtLesSchemasCommisSontCeuxDuProgramme) {
     }
   }
   EXPECT_EQ(nombre, 25u);
+  for (const std::string nom : {"requete", "reponse", "travailleur"}) {
+    SCOPED_TRACE(nom);
+    Execution schema = arbre.lancer({"--schema", nom});
+    EXPECT_EQ(schema.statut, 0);
+    EXPECT_TRUE(schema.sortie == source("schemas/" + nom + ".schema.json"))
+        << "schemas/" << nom << ".schema.json diffère de « vandrake --schema " << nom << " »";
+    ++nombre;
+  }
   std::size_t commis = 0;
   for (const auto& f :
        std::filesystem::directory_iterator(std::string(VANDRAKE_DOSSIER_SOURCES) + "/schemas")) {
