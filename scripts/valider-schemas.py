@@ -7,7 +7,9 @@ example response the response's. The requests of the demo and those written as s
 in the program's black-box tests include requests refused on purpose: they must pass the
 envelope and the types of their method's schema, and may fail it only where the checks refuse
 (a required key, an empty text or list, a value not strictly positive, a text outside an
-enumeration). A table of wrong requests must fail.
+enumeration). Every response that the black-box tests' runs wrote (one file, checks only,
+worker, scan) must pass the response's schema, a worker's lines the worker's. A table of wrong
+requests must fail.
 """
 import glob
 import json
@@ -18,6 +20,8 @@ import sys
 import jsonschema
 
 racine = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+# The outputs of the black-box tests' runs (src/app/tests/arbre.cpp keeps them there).
+sorties = sys.argv[2] if len(sys.argv) > 2 else None
 
 schemas = {}
 for chemin in glob.glob(os.path.join(racine, "schemas", "*.schema.json")):
@@ -121,11 +125,55 @@ for cas, methode, data in faux:
     if not list(schemas[methode].iter_errors(data)):
         echecs += 1
         print(f"demande fausse acceptée ({cas}): {methode} {json.dumps(data, ensure_ascii=False)}")
+MARQUE = "@@VANDRAKE@@ "
+OPTIONS = {"--methodes", "--schema", "--codes", "--version", "--aide", "--help"}
+
+
+def reponsesEcrites(arguments, sortie):
+    """(schema, value) for every answer in the output of one run."""
+    if arguments and arguments[0] in OPTIONS or not sortie:
+        return
+    if arguments and arguments[0] == "--worker":
+        for ligne in sortie.splitlines():
+            if ligne.startswith(MARQUE):
+                yield "travailleur", json.loads(ligne[len(MARQUE):])
+        return
+    valeur = json.loads(sortie)
+    if not arguments:
+        for element in valeur:
+            yield "balayage", element
+            yield "reponse", element["reponse"]
+    else:
+        yield "reponse", valeur
+
+
+balayage = jsonschema.Draft202012Validator({
+    "type": "object", "required": ["fichier", "reponse"], "additionalProperties": False,
+    "properties": {"fichier": {"type": "string"}, "reponse": {"type": "object"}}})
+ecrites = 0
+for chemin in sorted(glob.glob(os.path.join(sorties, "*.sortie"))) if sorties else []:
+    arguments, _, sortie = open(chemin, encoding="utf-8").read().partition("\n")
+    try:
+        for nom, valeur in reponsesEcrites(json.loads(arguments), sortie):
+            ecrites += 1
+            validateur = balayage if nom == "balayage" else communs[nom]
+            erreurs = [e.message for e in validateur.iter_errors(valeur)]
+            if erreurs:
+                echecs += 1
+                print(f"{os.path.basename(chemin)}: {json.dumps(valeur, ensure_ascii=False)[:160]}\n    {erreurs[0]}")
+    except ValueError as e:
+        echecs += 1
+        print(f"{os.path.basename(chemin)}: sortie illisible ({e}): {sortie[:160]}")
+if sorties and ecrites == 0:
+    echecs += 1
+    print(f"aucune réponse des essais dans {sorties}")
+
 for cas, nom, valeur in faussesCommunes:
     if not list(communs[nom].iter_errors(valeur)):
         echecs += 1
         print(f"{nom} fausse acceptée ({cas}): {json.dumps(valeur, ensure_ascii=False)}")
-print(f"{vues} demandes et réponses, {len(faux) + len(faussesCommunes)} fausses contre "
+print(f"{vues} demandes et réponses, {ecrites} réponses des essais, "
+      f"{len(faux) + len(faussesCommunes)} fausses contre "
       f"{len(schemas) + len(communs)} schémas : "
       f"{echecs} faute(s)")
 sys.exit(1 if echecs else 0)
