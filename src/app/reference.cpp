@@ -586,16 +586,23 @@ std::string catalogueCodes() {
   nlohmann::ordered_json methodesJson = nlohmann::ordered_json::object();
   for (const Entree& e : methodes()) {
     std::vector<std::string> apres = codesApresEcriture(e.doc.codes);
-    std::erase(apres, std::string(codesDeSage));
-    methodesJson[std::string(e.nom)] = {{"codes", casEnJson(e.doc.codes)},
-                                        {"apresEcriture", apres}};
+    const bool deSage = std::erase(apres, std::string(codesDeSage)) > 0;
+    nlohmann::ordered_json methode = {{"codes", casEnJson(e.doc.codes)}, {"apresEcriture", apres}};
+    if (deSage) {
+      methode["codesDeSageApresEcriture"] = true;
+    }
+    methodesJson[std::string(e.nom)] = std::move(methode);
   }
   nlohmann::ordered_json catalogue = {
       {"description",
        "Codes d'erreur de Vandrake : ceux de toute demande (communs), ceux du travailleur et ceux "
        "de chaque méthode. cas : quand le code est répondu (Markdown) ; ecrit : SAGE peut déjà "
        "tenir une partie du travail (renvoyer la demande la doublerait) ; codesDeSage : aussi les "
-       "codes numériques de la liste d'erreurs d'un traitement Sage ; <n> : un nombre. Produit "
+       "codes numériques de la liste d'erreurs d'un traitement Sage ; apresEcriture : les codes "
+       "qui "
+       "peuvent venir après une écriture (codesDeSageApresEcriture : ceux de Sage aussi) ; <n> : "
+       "un "
+       "nombre. Produit "
        "par vandrake --codes."},
       {"communs", casEnJson(codesCommuns())},
       {"travailleur", casEnJson(codesDuTravailleur())},
