@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/codes.h"
 #include "app/etapes.h"
 #include "json/forme.h"
 #include "json/json.h"
@@ -27,6 +28,7 @@ struct Documentation {
   struct Sens {
     std::string_view cles;
     std::string_view texte;
+    std::vector<std::string_view> valeurs = {}; // the only texts the checks accept, if any
   };
   // The table of the elements of a list of records, under its own title.
   struct SousTable {
@@ -39,11 +41,11 @@ struct Documentation {
   std::vector<Sens> sens;     // every key of `data`
   std::string_view sensComme; // or the meanings of another method's keys
   std::vector<SousTable> sousTables;
-  std::string_view regles;  // after the key tables
-  std::string_view codes;   // rows of the table of codes, "| `CODE` | cas |"
-  std::string_view suite;   // after the codes: what stays written, the response
-  std::string_view exemple; // a whole request
-  std::string_view reponse; // the response to that request, as the program writes it
+  std::string_view regles;      // after the key tables
+  std::vector<CasErreur> codes; // the method's own codes, in the order of its steps
+  std::string_view suite;       // after the codes: what stays written, the response
+  std::string_view exemple;     // a whole request
+  std::string_view reponse;     // the response to that request, as the program writes it
 };
 
 // A method of the table, over its request record `DTO`.

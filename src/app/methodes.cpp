@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cles.h"
 #include "app/methode.h"
 #include "model/affaire.h"
 #include "model/article.h"
@@ -101,14 +102,28 @@ après ce premier enregistrement (suivie d'un second), puis les lignes une à un
              {"lignes", "les lignes, `article` (référence) et `quantite` (strictement positive) ; "
                         "peut être vide"}},
     .codes =
-        R"md(| `DEPOT_INCONNU` | « Le dépôt "Quai" n'existe pas dans SAGE. » (rien n'est écrit) |
-| `ARTICLE_MANQUANT`, `QUANTITE_INVALIDE`, `ARTICLE_INCONNU`, `SAGE_ARTICLE` | comme les lignes d'un document : « Ligne 2 : le code article est obligatoire. »… |
-| `SAGE_FACTORY_DOCUMENT_STOCK`, `SAGE_CREATE_TYPE` | la fabrique des documents de stock est inaccessible, ou ne crée pas l'en-tête |
-| `SAGE_DEPOT`, `SAGE_DEPOT_STOCKAGE` | le dépôt ne peut pas être lu, ou Sage le refuse |
-| `SAGE_SET_DEFAULT_PIECE`, `SAGE_SET_DEFAULT`, `SAGE_WRITE` | numérotation, valeurs par défaut, enregistrement de l'en-tête (ou son second enregistrement) |
-| `SAGE_DO_REF`, `SAGE_COULD_MODIFIED`, `SAGE_READ` | la référence, la mise en modification, la relecture ; l'en-tête reste enregistré |
-| `SAGE_ARTICLE`, `SAGE_LIGNE` | à l'écriture, « ligne 2 (PIED01): … » ; le document garde les lignes déjà écrites |
-| `SAGE_DO_PIECE` | la pièce ne peut pas être relue (le document est complet) |)md",
+        {
+            {{"DEPOT_INCONNU"},
+             R"md(« Le dépôt "Quai" n'existe pas dans SAGE. » (rien n'est écrit))md"},
+            {{"ARTICLE_MANQUANT", "QUANTITE_INVALIDE", "ARTICLE_INCONNU", "SAGE_ARTICLE"},
+             "comme les lignes d'un document : « Ligne 2 : le code article est obligatoire. »…"},
+            {{"SAGE_FACTORY_DOCUMENT_STOCK", "SAGE_CREATE_TYPE"},
+             "la fabrique des documents de stock est inaccessible, ou ne crée pas l'en-tête"},
+            {{"SAGE_DEPOT", "SAGE_DEPOT_STOCKAGE"},
+             "le dépôt ne peut pas être lu, ou Sage le refuse"},
+            {{"SAGE_SET_DEFAULT_PIECE", "SAGE_SET_DEFAULT", "SAGE_WRITE"},
+             "numérotation, valeurs par défaut, enregistrement de l'en-tête ; rien n'est écrit"},
+            {{"SAGE_DO_REF", "SAGE_WRITE", "SAGE_COULD_MODIFIED", "SAGE_READ"},
+             "la référence, son second enregistrement, la mise en modification, la relecture ; "
+             "l'en-tête reste enregistré",
+             dejaEcrit},
+            {{"SAGE_ARTICLE", "SAGE_LIGNE"},
+             "à l'écriture, « ligne 2 (PIED01): … » ; le document garde les lignes déjà écrites",
+             dejaEcrit},
+            {{"SAGE_DO_PIECE"},
+             "la pièce ne peut pas être relue (le document est complet)",
+             dejaEcrit},
+        },
     .suite = R"md(Réponse : `piece` le numéro de pièce, rien d'autre.)md",
     .exemple =
         R"md({"methode":"gescom.ordreFabrication.create","data":{"depot":"Entrepôt principal","reference":"LOT-2026-02","lignes":[{"article":"PLATEAU01","quantite":2}]}})md",
@@ -143,7 +158,7 @@ relues pour leurs numéros, leurs ventilations analytiques et leurs champs libre
 {"lignes", "les lignes, dans l'ordre ; au moins une"}},
 .sousTables = {{"lignes", "Une ligne :", {{"compteGeneral", "compte général ; obligatoire, doit exister"},
 {"tiers", "compte tiers (client ou fournisseur) ; doit exister s'il est donné"},
-{"sens", R"md(exactement `"D"` (débit) ou `"C"` (crédit))md"},
+{"sens", R"md(exactement `"D"` (débit) ou `"C"` (crédit))md", {"D", "C"}},
 {"montant", "strictement positif"},
 {"intitule, refPiece", "libellé et référence de pièce de la ligne"},
 {"echeance", "date d'échéance, transmise telle quelle à Sage"},
@@ -152,26 +167,28 @@ relues pour leurs numéros, leurs ventilations analytiques et leurs champs libre
 .regles = R"md(Les totaux des débits et des crédits, arrondis chacun au centime (sur leur valeur binaire exacte,
 comme à l'affichage : 100,005 donne 100,00), doivent être égaux : tout écart d'un centime est
 refusé.)md",
-.codes = R"md(| `JOURNAL_MANQUANT` | `journal` vide : « Le code journal est obligatoire. » |
-| `JOURNAL_INCONNU` | « Le journal "XX" n'existe pas dans SAGE. » |
-| `LIGNES_VIDES` | aucune ligne : « L'écriture doit contenir au moins une ligne. » |
-| `COMPTE_MANQUANT`, `COMPTE_INCONNU` | « Ligne 2 : le compte général est obligatoire. », « Ligne 2 : le compte général "999999" n'existe pas dans SAGE. » |
-| `TIERS_INCONNU` | « Ligne 1 : le tiers "C999" n'existe pas dans SAGE. » |
-| `SENS_INVALIDE` | « Ligne 1 : le sens doit être "D" ou "C" (reçu "d"). » ; le montant ne compte alors d'aucun côté |
-| `MONTANT_INVALIDE` | montant nul ou négatif d'une ligne ou d'une ventilation (« Ligne 1, analytique 2 : … ») |
-| `PLAN_ANALYTIQUE_INCONNU`, `SECTION_MANQUANTE`, `SECTION_INCONNUE` | plan absent, section vide, section absente du plan (seule erreur de la ventilation pour les deux premiers) |
-| `ECRITURE_DESEQUILIBREE` | « L'écriture n'est pas équilibrée : débit=100.00, crédit=100.02. » |
-| `SAGE_JOURNAL`, `SAGE_COMPTE`, `SAGE_TIERS`, `SAGE_PLAN_ANALYTIQUE`, `SAGE_COMPTEA` | une recherche dans Sage échoue pendant les contrôles (ou, pour `SAGE_JOURNAL`, la lecture du journal à l'écriture) |
-| `PIECE_MANQUANTE` | « Le journal n'est pas en numérotation automatique : le champ "piece" est obligatoire. » |
-| `SAGE_CREATE_PROCESS`, `SAGE_DATE`, `SAGE_REFERENCE`, `SAGE_INTITULE`, `SAGE_SET_JOURNAL`, `SAGE_JO_NUMPIECE`, `SAGE_EC_PIECE` | Sage refuse l'en-tête de l'écriture |
-| `SAGE_LIGNE_FACTORY`, `SAGE_LIGNE_CREATE`, `SAGE_LIGNE_COMPTEG`, `SAGE_LIGNE_SET_COMPTEG`, `SAGE_LIGNE_TIERS`, `SAGE_LIGNE_SET_TIERS`, `SAGE_LIGNE_INTITULE`, `SAGE_LIGNE_REFPIECE`, `SAGE_LIGNE_ECHEANCE`, `SAGE_LIGNE_SENS`, `SAGE_LIGNE_MONTANT`, `SAGE_LIGNE_WRITE` | Sage refuse une ligne |
-| `SAGE_ANALYTIQUE_<n>_PLAN`, `_COMPTEA`, `_FACTORY`, `_CREATE`, `_SET_COMPTEA`, `_MONTANT`, `_QUANTITE`, `_WRITE` | Sage refuse la n-ième ventilation de sa ligne |
-| codes de Sage, ou `SAGE_CANPROCESS` | Sage refuse de traiter l'écriture : sa propre liste d'erreurs |
-| `SAGE_PROCESS` | le traitement échoue ; rien n'est écrit |
-| `SAGE_LIST_ECRITURES`, `SAGE_LIST_COUNT`, `SAGE_LIST_ITEM` | les écritures enregistrées ne peuvent pas être relues |
-| `SAGE_ANALYTIQUE_EC_NO`, `SAGE_ANALYTIQUE_RELECTURE`, `SAGE_ANALYTIQUE_COMPTE` | la ventilation d'une écriture enregistrée ne peut pas être vérifiée |
-| `ANALYTIQUE_ABSENTE` | « écriture 43 créée mais sans ventilation analytique malgré la demande (compte/journal analytique ? plan et section ?) » |
-| `SAGE_INFOLIBRE` | un champ libre est refusé : « ligne 2: champ "Note": … » |)md",
+.codes = {
+{{"JOURNAL_MANQUANT"}, "`journal` vide : « Le code journal est obligatoire. »"},
+{{"JOURNAL_INCONNU"}, R"md(« Le journal "XX" n'existe pas dans SAGE. »)md"},
+{{"LIGNES_VIDES"}, "aucune ligne : « L'écriture doit contenir au moins une ligne. »"},
+{{"COMPTE_MANQUANT", "COMPTE_INCONNU"}, R"md(« Ligne 2 : le compte général est obligatoire. », « Ligne 2 : le compte général "999999" n'existe pas dans SAGE. »)md"},
+{{"TIERS_INCONNU"}, R"md(« Ligne 1 : le tiers "C999" n'existe pas dans SAGE. »)md"},
+{{"SENS_INVALIDE"}, R"md(« Ligne 1 : le sens doit être "D" ou "C" (reçu "d"). » ; le montant ne compte alors d'aucun côté)md"},
+{{"MONTANT_INVALIDE"}, "montant nul ou négatif d'une ligne ou d'une ventilation (« Ligne 1, analytique 2 : … »)"},
+{{"PLAN_ANALYTIQUE_INCONNU", "SECTION_MANQUANTE", "SECTION_INCONNUE"}, "plan absent, section vide, section absente du plan (seule erreur de la ventilation pour les deux premiers)"},
+{{"ECRITURE_DESEQUILIBREE"}, "« L'écriture n'est pas équilibrée : débit=100.00, crédit=100.02. »"},
+{{"SAGE_JOURNAL", "SAGE_COMPTE", "SAGE_TIERS", "SAGE_PLAN_ANALYTIQUE", "SAGE_COMPTEA"}, "une recherche dans Sage échoue pendant les contrôles (ou, pour `SAGE_JOURNAL`, la lecture du journal à l'écriture)"},
+{{"PIECE_MANQUANTE"}, R"md(« Le journal n'est pas en numérotation automatique : le champ "piece" est obligatoire. »)md"},
+{{"SAGE_CREATE_PROCESS", "SAGE_DATE", "SAGE_REFERENCE", "SAGE_INTITULE", "SAGE_SET_JOURNAL", "SAGE_JO_NUMPIECE", "SAGE_EC_PIECE"}, "Sage refuse l'en-tête de l'écriture"},
+{{"SAGE_LIGNE_FACTORY", "SAGE_LIGNE_CREATE", "SAGE_LIGNE_COMPTEG", "SAGE_LIGNE_SET_COMPTEG", "SAGE_LIGNE_TIERS", "SAGE_LIGNE_SET_TIERS", "SAGE_LIGNE_INTITULE", "SAGE_LIGNE_REFPIECE", "SAGE_LIGNE_ECHEANCE", "SAGE_LIGNE_SENS", "SAGE_LIGNE_MONTANT", "SAGE_LIGNE_WRITE"}, "Sage refuse une ligne"},
+{{"SAGE_ANALYTIQUE_<n>_PLAN", "SAGE_ANALYTIQUE_<n>_COMPTEA", "SAGE_ANALYTIQUE_<n>_FACTORY", "SAGE_ANALYTIQUE_<n>_CREATE", "SAGE_ANALYTIQUE_<n>_SET_COMPTEA", "SAGE_ANALYTIQUE_<n>_MONTANT", "SAGE_ANALYTIQUE_<n>_QUANTITE", "SAGE_ANALYTIQUE_<n>_WRITE"}, "Sage refuse la n-ième ventilation de sa ligne", dejaEcrit},
+{.codes = {"SAGE_CANPROCESS"}, .cas = "Sage refuse de traiter l'écriture : sa propre liste d'erreurs", .deSage = true},
+{{"SAGE_PROCESS"}, "le traitement échoue ; rien n'est écrit"},
+{{"SAGE_LIST_ECRITURES", "SAGE_LIST_COUNT", "SAGE_LIST_ITEM"}, "les écritures enregistrées ne peuvent pas être relues", dejaEcrit},
+{{"SAGE_ANALYTIQUE_EC_NO", "SAGE_ANALYTIQUE_RELECTURE", "SAGE_ANALYTIQUE_COMPTE"}, "la ventilation d'une écriture enregistrée ne peut pas être vérifiée", dejaEcrit},
+{{"ANALYTIQUE_ABSENTE"}, "« écriture 43 créée mais sans ventilation analytique malgré la demande (compte/journal analytique ? plan et section ?) »", dejaEcrit},
+{{"SAGE_INFOLIBRE"}, R"md(un champ libre est refusé : « ligne 2: champ "Note": … »)md", dejaEcrit},
+},
 .suite = R"md(Une écriture enregistrée sans les ventilations demandées les reçoit directement ; si elle n'en a
 toujours aucune, `ANALYTIQUE_ABSENTE`. Après le traitement, un échec laisse enregistrées les
 écritures (et ce qui a déjà été appliqué aux précédentes) : son message finit alors par
@@ -204,21 +221,23 @@ champs libres sont écrits une fois l'article enregistré, suivis d'un second en
 {"unite", "intitulé de l'unité de vente ; vide : laissée comme Sage la met"},
 {"prixVente, prixAchat", "prix de vente et d'achat ; 0 ou absent : non écrit (un prix ne peut pas être remis à 0 ici)"},
 {"infoLibres", "valeurs des champs libres de l'article ; toute valeur doit être un texte JSON (un nombre ou un booléen donne `DATA_INVALIDE`)"}},
-.codes = R"md(| `REFERENCE_MANQUANTE` | « La référence article est obligatoire. » |
-| `DESIGNATION_MANQUANTE` | « La désignation article est obligatoire. » |
-| `FAMILLE_MANQUANTE` | « La famille est obligatoire (Sage n'en choisit aucune par défaut). » |
-| `FAMILLE_INCONNUE` | « La famille "FAM9" n'existe pas dans SAGE. » |
-| `UNITE_INCONNUE` | « L'unité "Litre" n'existe pas dans SAGE. » |
-| `SAGE_FAMILLE` | la liste des familles ne peut pas être lue ; à l'écriture aussi « famille "…" introuvable » |
-| `SAGE_UNITE` | la recherche ou la lecture de l'unité échoue |
-| `SAGE_ARTICLE`, `SAGE_LIRE_ARTICLE` | la recherche de l'article, ou la lecture de l'article existant, échoue |
-| `SAGE_FACTORY_ARTICLE`, `SAGE_CREATE` | la fabrique des articles est inaccessible, ou ne crée pas l'article |
-| `SAGE_SET_FAMILLE`, `SAGE_SET_UNITE` | Sage refuse la famille ou l'unité |
-| `SAGE_AR_REF`, `SAGE_AR_DESIGN`, `SAGE_AR_PRIXVEN`, `SAGE_AR_PRIXACHAT` | Sage refuse la valeur du champ |
-| `SAGE_WRITE` | Sage refuse l'enregistrement ; rien n'est enregistré |
-| `SAGE_INFOLIBRE` | un champ libre est refusé : « champ "Couleur": … » ; l'article reste enregistré |
-| `SAGE_WRITE_INFOLIBRE` | le second enregistrement est refusé ; l'article reste enregistré sans ses champs libres |
-| `SAGE_AR_REF_RELECTURE` | la référence ne peut pas être relue (l'article est pourtant enregistré) |)md",
+.codes = {
+{{"REFERENCE_MANQUANTE"}, "« La référence article est obligatoire. »"},
+{{"DESIGNATION_MANQUANTE"}, "« La désignation article est obligatoire. »"},
+{{"FAMILLE_MANQUANTE"}, "« La famille est obligatoire (Sage n'en choisit aucune par défaut). »"},
+{{"FAMILLE_INCONNUE"}, R"md(« La famille "FAM9" n'existe pas dans SAGE. »)md"},
+{{"UNITE_INCONNUE"}, R"md(« L'unité "Litre" n'existe pas dans SAGE. »)md"},
+{{"SAGE_FAMILLE"}, R"md(la liste des familles ne peut pas être lue ; à l'écriture aussi « famille "…" introuvable »)md"},
+{{"SAGE_UNITE"}, "la recherche ou la lecture de l'unité échoue"},
+{{"SAGE_ARTICLE", "SAGE_LIRE_ARTICLE"}, "la recherche de l'article, ou la lecture de l'article existant, échoue"},
+{{"SAGE_FACTORY_ARTICLE", "SAGE_CREATE"}, "la fabrique des articles est inaccessible, ou ne crée pas l'article"},
+{{"SAGE_SET_FAMILLE", "SAGE_SET_UNITE"}, "Sage refuse la famille ou l'unité"},
+{{"SAGE_AR_REF", "SAGE_AR_DESIGN", "SAGE_AR_PRIXVEN", "SAGE_AR_PRIXACHAT"}, "Sage refuse la valeur du champ"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement ; rien n'est enregistré"},
+{{"SAGE_INFOLIBRE"}, R"md(un champ libre est refusé : « champ "Couleur": … » ; l'article reste enregistré)md", dejaEcrit},
+{{"SAGE_WRITE_INFOLIBRE"}, "le second enregistrement est refusé ; l'article reste enregistré sans ses champs libres", dejaEcrit},
+{{"SAGE_AR_REF_RELECTURE"}, "la référence ne peut pas être relue (l'article est pourtant enregistré)", dejaEcrit},
+},
 .suite = R"md(Après un échec de `SAGE_INFOLIBRE` ou des étapes suivantes, dont le message finit par
 « (article enregistré dans SAGE) », renvoyer la même demande met à jour l'article enregistré.
 
@@ -243,10 +262,12 @@ Réponse : `identifiant` la référence relue, `message` « Article créé. » o
 déclaration du même nom est transmise à Sage, qui en décide.)md",
 .sens = {{"nom", "nom du champ libre ; obligatoire"},
 {"taille", "taille du champ en caractères ; strictement positive"}},
-.codes = R"md(| `NOM_MANQUANT` | `nom` vide : « Le nom du champ personnalisé est obligatoire. » |
-| `TAILLE_INVALIDE` | `taille` absente, nulle ou négative : « La taille doit être strictement positive. » |
-| `SAGE_FACTORY_ARTICLE` | la fabrique des articles est inaccessible |
-| `SAGE_CREATE_INFOLIBRE` | Sage refuse la déclaration (par exemple un nom déjà pris) |)md",
+.codes = {
+{{"NOM_MANQUANT"}, "`nom` vide : « Le nom du champ personnalisé est obligatoire. »"},
+{{"TAILLE_INVALIDE"}, "`taille` absente, nulle ou négative : « La taille doit être strictement positive. »"},
+{{"SAGE_FACTORY_ARTICLE"}, "la fabrique des articles est inaccessible"},
+{{"SAGE_CREATE_INFOLIBRE"}, "Sage refuse la déclaration (par exemple un nom déjà pris)"},
+},
 .suite = R"md(Réponse : `identifiant` le nom, `message` « Champ personnalisé texte "Couleur" (30 caractères)
 déclaré sur les articles. »)md",
 .exemple = R"md({"methode":"gescom.article.champPersonnalise.declare","data":{"nom":"Couleur","taille":30}})md",
@@ -274,22 +295,24 @@ enregistrées pour eux.)md",
 {"email, telephone", "e-mail et téléphone"},
 {"adresse, codePostal, ville, pays", "adresse"},
 {"siAbsent", "`true` : ne crée le client que s'il n'existe pas, sans toucher à un client existant"}},
-.codes = R"md(| `CODE_MANQUANT` | `code` vide : « Le code client est obligatoire. » |
-| `INTITULE_MANQUANT` | `intitule` vide : « L'intitulé client est obligatoire. » |
-| `COMPTE_MANQUANT` | `compteGeneral` vide : « Le compte général collectif est obligatoire. » |
-| `COMPTE_INCONNU` | « Le compte général "411999" n'existe pas dans SAGE. » |
-| `SAGE_COMPTE` | la recherche du compte général échoue |
-| `SAGE_CLIENT` | la recherche du client échoue |
-| `SAGE_LIRE_CLIENT` | le client existant ne peut pas être lu |
-| `SAGE_FACTORY_CLIENT` | la fabrique des clients est inaccessible |
-| `SAGE_CREATE` | Sage ne crée pas le nouveau compte |
-| `SAGE_CT_NUM` | Sage refuse le numéro |
-| `SAGE_COMPTEG`, `SAGE_SET_COMPTEG` | le compte collectif ne peut pas être lu ou affecté |
-| `SAGE_CT_INTITULE`, `SAGE_CT_SIRET` | Sage refuse la valeur du champ |
-| `SAGE_TELECOM`, `SAGE_EMAIL`, `SAGE_TELEPHONE` | la partie télécommunication ne peut pas être lue, ou refuse une valeur |
-| `SAGE_ADRESSE`, `SAGE_ADRESSE_RUE`, `SAGE_CODE_POSTAL`, `SAGE_VILLE`, `SAGE_PAYS` | la partie adresse ne peut pas être lue, ou refuse une valeur |
-| `SAGE_WRITE` | Sage refuse l'enregistrement (un numéro de plus de 17 caractères, un numéro déjà pris…) |
-| `SAGE_CT_NUM_RELECTURE` | le numéro ne peut pas être relu (le client est pourtant enregistré) |)md",
+.codes = {
+{{"CODE_MANQUANT"}, "`code` vide : « Le code client est obligatoire. »"},
+{{"INTITULE_MANQUANT"}, "`intitule` vide : « L'intitulé client est obligatoire. »"},
+{{"COMPTE_MANQUANT"}, "`compteGeneral` vide : « Le compte général collectif est obligatoire. »"},
+{{"COMPTE_INCONNU"}, R"md(« Le compte général "411999" n'existe pas dans SAGE. »)md"},
+{{"SAGE_COMPTE"}, "la recherche du compte général échoue"},
+{{"SAGE_CLIENT"}, "la recherche du client échoue"},
+{{"SAGE_LIRE_CLIENT"}, "le client existant ne peut pas être lu"},
+{{"SAGE_FACTORY_CLIENT"}, "la fabrique des clients est inaccessible"},
+{{"SAGE_CREATE"}, "Sage ne crée pas le nouveau compte"},
+{{"SAGE_CT_NUM"}, "Sage refuse le numéro"},
+{{"SAGE_COMPTEG", "SAGE_SET_COMPTEG"}, "le compte collectif ne peut pas être lu ou affecté"},
+{{"SAGE_CT_INTITULE", "SAGE_CT_SIRET"}, "Sage refuse la valeur du champ"},
+{{"SAGE_TELECOM", "SAGE_EMAIL", "SAGE_TELEPHONE"}, "la partie télécommunication ne peut pas être lue, ou refuse une valeur"},
+{{"SAGE_ADRESSE", "SAGE_ADRESSE_RUE", "SAGE_CODE_POSTAL", "SAGE_VILLE", "SAGE_PAYS"}, "la partie adresse ne peut pas être lue, ou refuse une valeur"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement (un numéro de plus de 17 caractères, un numéro déjà pris…)"},
+{{"SAGE_CT_NUM_RELECTURE"}, "le numéro ne peut pas être relu (le client est pourtant enregistré)", dejaEcrit},
+},
 .suite = R"md(Réponse : `identifiant` le numéro relu, `message` « Client créé. » ou « Client mis à jour. » ; avec
 `siAbsent` et un client existant, `identifiant` le `code` demandé et « Client déjà existant,
 inchangé. ».)md",
@@ -314,15 +337,17 @@ qui a le même numéro dans ce plan : son intitulé et les dates données sont r
 {"numero", "numéro de la section (`CA_Num`) ; obligatoire"},
 {"intitule", "intitulé ; obligatoire"},
 {"dateDebut, dateFin", "dates de l'affaire, transmises telles quelles à Sage"}},
-.codes = R"md(| `PLAN_ANALYTIQUE_INCONNU` | « Le plan analytique "Chantiers" n'existe pas dans SAGE. » (seule erreur rendue) |
-| `SAGE_PLAN_ANALYTIQUE` | la recherche ou la lecture du plan échoue |
-| `NUMERO_MANQUANT` | « Le numéro d'affaire (CA_Num) est obligatoire. » |
-| `INTITULE_MANQUANT` | « L'intitulé de l'affaire est obligatoire. » |
-| `SAGE_COMPTEA`, `SAGE_LIRE_COMPTEA` | la recherche ou la lecture de la section existante échoue |
-| `SAGE_FACTORY_COMPTEA`, `SAGE_CREATE` | la fabrique des sections est inaccessible, ou Sage ne crée pas la section |
-| `SAGE_SET_ANALYTIQUE`, `SAGE_CA_NUM`, `SAGE_CA_INTITULE`, `SAGE_CA_DATEDEBUT`, `SAGE_CA_DATEFIN` | Sage refuse la valeur du champ (une date illisible…) |
-| `SAGE_WRITE` | Sage refuse l'enregistrement |
-| `SAGE_CA_NUM_RELECTURE` | le numéro ne peut pas être relu (l'affaire est pourtant enregistrée) |)md",
+.codes = {
+{{"PLAN_ANALYTIQUE_INCONNU"}, R"md(« Le plan analytique "Chantiers" n'existe pas dans SAGE. » (seule erreur rendue))md"},
+{{"SAGE_PLAN_ANALYTIQUE"}, "la recherche ou la lecture du plan échoue"},
+{{"NUMERO_MANQUANT"}, "« Le numéro d'affaire (CA_Num) est obligatoire. »"},
+{{"INTITULE_MANQUANT"}, "« L'intitulé de l'affaire est obligatoire. »"},
+{{"SAGE_COMPTEA", "SAGE_LIRE_COMPTEA"}, "la recherche ou la lecture de la section existante échoue"},
+{{"SAGE_FACTORY_COMPTEA", "SAGE_CREATE"}, "la fabrique des sections est inaccessible, ou Sage ne crée pas la section"},
+{{"SAGE_SET_ANALYTIQUE", "SAGE_CA_NUM", "SAGE_CA_INTITULE", "SAGE_CA_DATEDEBUT", "SAGE_CA_DATEFIN"}, "Sage refuse la valeur du champ (une date illisible…)"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement"},
+{{"SAGE_CA_NUM_RELECTURE"}, "le numéro ne peut pas être relu (l'affaire est pourtant enregistrée)", dejaEcrit},
+},
 .suite = R"md(Réponse : `identifiant` le numéro relu, `message` « Affaire créée. » ou « Affaire mise à jour. ».)md",
 .exemple = R"md({"methode":"compta.affaire.create","data":{"numero":"AFF-DEMO","intitule":"Rénovation mairie","dateDebut":"2026-01-05"}})md",
 .reponse = R"md({"ok":true,"identifiant":"AFF-DEMO","message":"Affaire créée.","dureeMs":9})md",
@@ -349,16 +374,18 @@ matricule ne sert pas à le retrouver).)md",
 {"service", "service ; écrit seulement s'il n'est pas vide"},
 {"vendeur", "`true` : marqué vendeur ; `false` ou absent ne change rien"},
 {"acheteur", "`true` : marqué acheteur ; `false` ou absent ne change rien"}},
-.codes = R"md(| `MATRICULE_MANQUANT` | `matricule` vide : « Le matricule est obligatoire. » |
-| `NOM_MANQUANT` | `nom` vide : « Le nom est obligatoire. » |
-| `PRENOM_MANQUANT` | `prenom` vide : « Le prénom est obligatoire. » |
-| `SAGE_COLLABORATEUR` | la recherche par nom et prénom échoue |
-| `SAGE_LIRE_COLLABORATEUR` | le collaborateur existant ne peut pas être lu |
-| `SAGE_FACTORY_COLLABORATEUR` | la fabrique des collaborateurs est inaccessible |
-| `SAGE_CREATE` | Sage ne crée pas le nouveau collaborateur |
-| `SAGE_MATRICULE`, `SAGE_NOM`, `SAGE_PRENOM`, `SAGE_FONCTION`, `SAGE_SERVICE`, `SAGE_VENDEUR`, `SAGE_ACHETEUR` | Sage refuse la valeur du champ |
-| `SAGE_WRITE` | Sage refuse l'enregistrement |
-| `SAGE_MATRICULE_RELECTURE` | le matricule ne peut pas être relu (le collaborateur est pourtant enregistré) |)md",
+.codes = {
+{{"MATRICULE_MANQUANT"}, "`matricule` vide : « Le matricule est obligatoire. »"},
+{{"NOM_MANQUANT"}, "`nom` vide : « Le nom est obligatoire. »"},
+{{"PRENOM_MANQUANT"}, "`prenom` vide : « Le prénom est obligatoire. »"},
+{{"SAGE_COLLABORATEUR"}, "la recherche par nom et prénom échoue"},
+{{"SAGE_LIRE_COLLABORATEUR"}, "le collaborateur existant ne peut pas être lu"},
+{{"SAGE_FACTORY_COLLABORATEUR"}, "la fabrique des collaborateurs est inaccessible"},
+{{"SAGE_CREATE"}, "Sage ne crée pas le nouveau collaborateur"},
+{{"SAGE_MATRICULE", "SAGE_NOM", "SAGE_PRENOM", "SAGE_FONCTION", "SAGE_SERVICE", "SAGE_VENDEUR", "SAGE_ACHETEUR"}, "Sage refuse la valeur du champ"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement"},
+{{"SAGE_MATRICULE_RELECTURE"}, "le matricule ne peut pas être relu (le collaborateur est pourtant enregistré)", dejaEcrit},
+},
 .suite = R"md(Réponse : `identifiant` le matricule relu, `message` « Collaborateur créé. » ou « Collaborateur mis
 à jour. »)md",
 .exemple = R"md({"methode":"compta.collaborateur.create","data":{"matricule":"C042","nom":"Durand","prenom":"Marie","fonction":"Commerciale","vendeur":true}})md",
@@ -380,12 +407,15 @@ matricule ne sert pas à le retrouver).)md",
 `siAbsent`). Mêmes clés que `compta.client.create`, sans `siAbsent` ; l'intitulé est écrit coupé à
 35 octets (UTF-8), avant le caractère qui dépasserait.)md",
 .sensComme = "compta.client.create",
-.codes = R"md(| `CODE_MANQUANT` | `code` vide : « Le code fournisseur est obligatoire. » |
-| `CODE_TROP_LONG` | `code` de plus de 17 caractères : « Le code fournisseur dépasse 17 caractères. » |
-| `INTITULE_MANQUANT` | `intitule` vide : « L'intitulé fournisseur est obligatoire. » |
-| `COMPTE_MANQUANT`, `COMPTE_INCONNU`, `SAGE_COMPTE` | comme pour un client |
-| `SAGE_FOURNISSEUR`, `SAGE_LIRE_FOURNISSEUR`, `SAGE_FACTORY_FOURNISSEUR` | recherche, lecture, fabrique des fournisseurs |
-| `SAGE_CREATE` … `SAGE_CT_NUM_RELECTURE` | les mêmes étapes que pour un client |)md",
+.codes = {
+{{"CODE_MANQUANT"}, "`code` vide : « Le code fournisseur est obligatoire. »"},
+{{"CODE_TROP_LONG"}, "`code` de plus de 17 caractères : « Le code fournisseur dépasse 17 caractères. »"},
+{{"INTITULE_MANQUANT"}, "`intitule` vide : « L'intitulé fournisseur est obligatoire. »"},
+{{"COMPTE_MANQUANT", "COMPTE_INCONNU", "SAGE_COMPTE"}, "comme pour un client"},
+{{"SAGE_FOURNISSEUR", "SAGE_LIRE_FOURNISSEUR", "SAGE_FACTORY_FOURNISSEUR"}, "recherche, lecture, fabrique des fournisseurs"},
+{{"SAGE_CREATE", "SAGE_CT_NUM", "SAGE_COMPTEG", "SAGE_SET_COMPTEG", "SAGE_CT_INTITULE", "SAGE_CT_SIRET", "SAGE_TELECOM", "SAGE_EMAIL", "SAGE_TELEPHONE", "SAGE_ADRESSE", "SAGE_ADRESSE_RUE", "SAGE_CODE_POSTAL", "SAGE_VILLE", "SAGE_PAYS", "SAGE_WRITE"}, "les mêmes étapes que pour un client"},
+{{"SAGE_CT_NUM_RELECTURE"}, "le numéro ne peut pas être relu (le fournisseur est pourtant enregistré)", dejaEcrit},
+},
 .suite = R"md(Réponse : `identifiant` le numéro relu, `message` « Fournisseur créé. » ou « Fournisseur mis à
 jour. ».)md",
 .exemple = R"md({"methode":"compta.fournisseur.create","data":{"code":"FMARTIN","compteGeneral":"401000","intitule":"Martin Matériaux","siret":"12345678901234"}})md",
@@ -415,18 +445,20 @@ comptent. Il est écrit sans ces blancs ; l'`identifiant` répondu reste celui d
 {"cle", "clé RIB, 2 caractères au plus"},
 {"intitule", "intitulé, écrit coupé à 35 octets"},
 {"commentaire", "commentaire, écrit coupé à 60 octets"}},
-.codes = R"md(| `TIERS_MANQUANT` | ni client ni fournisseur : « Un client ou un fournisseur est obligatoire. » |
-| `TIERS_AMBIGU` | les deux : « Un seul de client/fournisseur doit être renseigné, pas les deux. » |
-| `CLIENT_INCONNU`, `FOURNISSEUR_INCONNU` | « Le client "C9" n'existe pas dans SAGE. », « Le fournisseur "F9" n'existe pas dans SAGE. » |
-| `SAGE_CLIENT`, `SAGE_FOURNISSEUR` | la recherche du tiers échoue |
-| `IBAN_MANQUANT` | « L'IBAN est obligatoire. » |
-| `IBAN_TROP_LONG`, `BIC_TROP_LONG`, `BANQUE_TROP_LONGUE`, `GUICHET_TROP_LONG`, `COMPTE_TROP_LONG`, `CLE_TROP_LONGUE` | « L'IBAN dépasse 34 caractères. », « Le BIC dépasse 11 caractères. »… |
-| `SAGE_TIERS` | le tiers ne peut pas être lu |
-| `SAGE_FACTORY_TIERS_BANQUE` | la fabrique de ses comptes bancaires est inaccessible |
-| `SAGE_RECHERCHE_RIB` | la liste de ses comptes bancaires ne peut pas être lue |
-| `SAGE_CREATE` | Sage ne crée pas le nouveau compte bancaire |
-| `SAGE_BT_IBAN`, `SAGE_BT_BIC`, `SAGE_BT_BANQUE`, `SAGE_BT_GUICHET`, `SAGE_BT_COMPTE`, `SAGE_BT_CLE`, `SAGE_BT_INTITULE`, `SAGE_BT_COMMENTAIRE` | Sage refuse la valeur du champ |
-| `SAGE_WRITE` | Sage refuse l'enregistrement |)md",
+.codes = {
+{{"TIERS_MANQUANT"}, "ni client ni fournisseur : « Un client ou un fournisseur est obligatoire. »"},
+{{"TIERS_AMBIGU"}, "les deux : « Un seul de client/fournisseur doit être renseigné, pas les deux. »"},
+{{"CLIENT_INCONNU", "FOURNISSEUR_INCONNU"}, R"md(« Le client "C9" n'existe pas dans SAGE. », « Le fournisseur "F9" n'existe pas dans SAGE. »)md"},
+{{"SAGE_CLIENT", "SAGE_FOURNISSEUR"}, "la recherche du tiers échoue"},
+{{"IBAN_MANQUANT"}, "« L'IBAN est obligatoire. »"},
+{{"IBAN_TROP_LONG", "BIC_TROP_LONG", "BANQUE_TROP_LONGUE", "GUICHET_TROP_LONG", "COMPTE_TROP_LONG", "CLE_TROP_LONGUE"}, "« L'IBAN dépasse 34 caractères. », « Le BIC dépasse 11 caractères. »…"},
+{{"SAGE_TIERS"}, "le tiers ne peut pas être lu"},
+{{"SAGE_FACTORY_TIERS_BANQUE"}, "la fabrique de ses comptes bancaires est inaccessible"},
+{{"SAGE_RECHERCHE_RIB"}, "la liste de ses comptes bancaires ne peut pas être lue"},
+{{"SAGE_CREATE"}, "Sage ne crée pas le nouveau compte bancaire"},
+{{"SAGE_BT_IBAN", "SAGE_BT_BIC", "SAGE_BT_BANQUE", "SAGE_BT_GUICHET", "SAGE_BT_COMPTE", "SAGE_BT_CLE", "SAGE_BT_INTITULE", "SAGE_BT_COMMENTAIRE"}, "Sage refuse la valeur du champ"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement"},
+},
 .suite = R"md(Réponse : `identifiant` l'IBAN de la demande, `message` « RIB créé. » ou « RIB mis à jour. ».)md",
 .exemple = R"md({"methode":"compta.rib.create","data":{"fournisseur":"FMARTIN","iban":"FR7630006000011234567890189","bic":"AGRIFRPP"}})md",
 .reponse = R"md({"ok":true,"identifiant":"FR7630006000011234567890189","message":"RIB créé.","dureeMs":10})md",
@@ -454,13 +486,15 @@ sans les blancs qui les entourent.)md",
 {"email", "e-mail, 80 caractères au plus"},
 {"fonction", "fonction, écrite coupée à 35 octets"},
 {"telephone, portable, fax", "téléphones et télécopie"}},
-.codes = R"md(| `TIERS_MANQUANT`, `TIERS_AMBIGU`, `CLIENT_INCONNU`, `FOURNISSEUR_INCONNU`, `SAGE_CLIENT`, `SAGE_FOURNISSEUR` | comme pour un RIB |
-| `NOM_MANQUANT` | « Le nom est obligatoire. » |
-| `NOM_TROP_LONG`, `PRENOM_TROP_LONG`, `EMAIL_TROP_LONG` | « Le nom dépasse 35 caractères. », « Le prénom dépasse 35 caractères. », « L'email dépasse 80 caractères. » |
-| `SAGE_TIERS`, `SAGE_FACTORY_TIERS_CONTACT`, `SAGE_RECHERCHE_CONTACT`, `SAGE_CREATE` | le tiers, la fabrique de ses contacts, leur liste, la création |
-| `SAGE_NOM`, `SAGE_PRENOM`, `SAGE_FONCTION` | Sage refuse la valeur du champ |
-| `SAGE_TELECOM`, `SAGE_EMAIL`, `SAGE_TELEPHONE`, `SAGE_PORTABLE`, `SAGE_FAX` | la partie télécommunication ne peut pas être lue, ou refuse une valeur |
-| `SAGE_WRITE` | Sage refuse l'enregistrement |)md",
+.codes = {
+{{"TIERS_MANQUANT", "TIERS_AMBIGU", "CLIENT_INCONNU", "FOURNISSEUR_INCONNU", "SAGE_CLIENT", "SAGE_FOURNISSEUR"}, "comme pour un RIB"},
+{{"NOM_MANQUANT"}, "« Le nom est obligatoire. »"},
+{{"NOM_TROP_LONG", "PRENOM_TROP_LONG", "EMAIL_TROP_LONG"}, "« Le nom dépasse 35 caractères. », « Le prénom dépasse 35 caractères. », « L'email dépasse 80 caractères. »"},
+{{"SAGE_TIERS", "SAGE_FACTORY_TIERS_CONTACT", "SAGE_RECHERCHE_CONTACT", "SAGE_CREATE"}, "le tiers, la fabrique de ses contacts, leur liste, la création"},
+{{"SAGE_NOM", "SAGE_PRENOM", "SAGE_FONCTION"}, "Sage refuse la valeur du champ"},
+{{"SAGE_TELECOM", "SAGE_EMAIL", "SAGE_TELEPHONE", "SAGE_PORTABLE", "SAGE_FAX"}, "la partie télécommunication ne peut pas être lue, ou refuse une valeur"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement"},
+},
 .suite = R"md(Réponse : `identifiant` l'e-mail de la demande, ou à défaut le nom et le prénom joints par un blanc
 (sans blancs autour), `message` « Contact créé. » ou « Contact mis à jour. ».)md",
 .exemple = R"md({"methode":"compta.contact.create","data":{"client":"CDURAND","nom":"Durand","prenom":"Paul","email":"paul@durand.fr"}})md",
@@ -487,15 +521,17 @@ l'IBAN d'un RIB) ; l'intitulé est écrit sans les blancs qui l'entourent.)md",
 {"contact", "contact, écrit coupé à 35 octets"},
 {"adresse, codePostal, ville, pays", "adresse"},
 {"email, telephone", "e-mail et téléphone"}},
-.codes = R"md(| `TIERS_MANQUANT` | `client` vide : « Le client est obligatoire. » |
-| `CLIENT_INCONNU`, `SAGE_CLIENT` | client absent de Sage, ou sa recherche échoue (à l'écriture : sa lecture) |
-| `INTITULE_MANQUANT` | « L'intitulé de l'adresse de livraison est obligatoire. » |
-| `INTITULE_TROP_LONG` | « L'intitulé dépasse 35 caractères. » |
-| `SAGE_FACTORY_CLIENT_LIVRAISON`, `SAGE_RECHERCHE_ADRESSE_LIVRAISON`, `SAGE_CREATE` | la fabrique de ses adresses, leur liste, la création |
-| `SAGE_LI_INTITULE`, `SAGE_LI_CONTACT` | Sage refuse la valeur du champ |
-| `SAGE_ADRESSE`, `SAGE_ADRESSE_RUE`, `SAGE_CODE_POSTAL`, `SAGE_VILLE`, `SAGE_PAYS` | la partie adresse ne peut pas être lue, ou refuse une valeur |
-| `SAGE_TELECOM`, `SAGE_EMAIL`, `SAGE_TELEPHONE` | la partie télécommunication ne peut pas être lue, ou refuse une valeur |
-| `SAGE_WRITE` | Sage refuse l'enregistrement |)md",
+.codes = {
+{{"TIERS_MANQUANT"}, "`client` vide : « Le client est obligatoire. »"},
+{{"CLIENT_INCONNU", "SAGE_CLIENT"}, "client absent de Sage, ou sa recherche échoue (à l'écriture : sa lecture)"},
+{{"INTITULE_MANQUANT"}, "« L'intitulé de l'adresse de livraison est obligatoire. »"},
+{{"INTITULE_TROP_LONG"}, "« L'intitulé dépasse 35 caractères. »"},
+{{"SAGE_FACTORY_CLIENT_LIVRAISON", "SAGE_RECHERCHE_ADRESSE_LIVRAISON", "SAGE_CREATE"}, "la fabrique de ses adresses, leur liste, la création"},
+{{"SAGE_LI_INTITULE", "SAGE_LI_CONTACT"}, "Sage refuse la valeur du champ"},
+{{"SAGE_ADRESSE", "SAGE_ADRESSE_RUE", "SAGE_CODE_POSTAL", "SAGE_VILLE", "SAGE_PAYS"}, "la partie adresse ne peut pas être lue, ou refuse une valeur"},
+{{"SAGE_TELECOM", "SAGE_EMAIL", "SAGE_TELEPHONE"}, "la partie télécommunication ne peut pas être lue, ou refuse une valeur"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement"},
+},
 .suite = R"md(Réponse : `identifiant` l'intitulé de la demande, `message` « Adresse de livraison créée. » ou
 « Adresse de livraison mise à jour. ».)md",
 .exemple = R"md({"methode":"compta.adresseLivraison.create","data":{"client":"CDURAND","intitule":"Entrepôt Nord","ville":"Lille"}})md",
@@ -522,13 +558,15 @@ l'IBAN d'un RIB) ; l'intitulé est écrit sans les blancs qui l'entourent.)md",
 {"montant", "montant de l'acompte ; strictement positif"},
 {"libelle", "libellé, écrit entier"},
 {"date", "date de l'acompte, écrite telle quelle"}},
-.codes = R"md(| `PIECE_MANQUANTE` | « Le numéro de pièce du document est obligatoire. » |
-| `MODE_REGLEMENT_MANQUANT`, `MODE_REGLEMENT_INCONNU`, `MONTANT_INVALIDE`, `SAGE_MODE_REGLEMENT` | comme pour un règlement |
-| `SAGE_DOCUMENT` | la pièce ne peut pas être lue |
-| `SAGE_FACTORY_ACOMPTE`, `SAGE_CREATE` | la fabrique d'acomptes de la pièce est inaccessible, ou ne crée pas l'acompte |
-| `SAGE_SET_REGLEMENT` | Sage refuse le mode de règlement |
-| `SAGE_DR_MONTANT`, `SAGE_DR_DATE`, `SAGE_DR_LIBELLE` | Sage refuse la valeur du champ |
-| `SAGE_WRITE` | Sage refuse l'enregistrement ; rien n'est enregistré |)md",
+.codes = {
+{{"PIECE_MANQUANTE"}, "« Le numéro de pièce du document est obligatoire. »"},
+{{"MODE_REGLEMENT_MANQUANT", "MODE_REGLEMENT_INCONNU", "MONTANT_INVALIDE", "SAGE_MODE_REGLEMENT"}, "comme pour un règlement"},
+{{"SAGE_DOCUMENT"}, "la pièce ne peut pas être lue"},
+{{"SAGE_FACTORY_ACOMPTE", "SAGE_CREATE"}, "la fabrique d'acomptes de la pièce est inaccessible, ou ne crée pas l'acompte"},
+{{"SAGE_SET_REGLEMENT"}, "Sage refuse le mode de règlement"},
+{{"SAGE_DR_MONTANT", "SAGE_DR_DATE", "SAGE_DR_LIBELLE"}, "Sage refuse la valeur du champ"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement ; rien n'est enregistré"},
+},
 .suite = R"md(Réponse : `identifiant` la pièce, `message` « Acompte ajouté. ».)md",
 .exemple = R"md({"methode":"gescom.acompte.create","data":{"typeDocument":60,"pieceDocument":"FA00102","modeReglement":"Virement","montant":30,"libelle":"Acompte à la commande"}})md",
 .reponse = R"md({"ok":true,"identifiant":"FA00102","message":"Acompte ajouté.","dureeMs":14})md",
@@ -558,23 +596,25 @@ son montant, à l'unique échéance de la pièce ou à celle que désigne `echea
 {"libelle", "libellé du règlement, écrit coupé à 30 octets"},
 {"date", "date du règlement, écrite telle quelle"},
 {"echeanceId", "clé de l'échéance à payer, comparée octet pour octet : le premier de `DR_No`, `No`, `DR_Numero`, `Numero` qui n'est ni vide ni 0"}},
-.codes = R"md(| `PIECE_MANQUANTE` | « Le numéro de pièce de la facture est obligatoire. » |
-| `MODE_REGLEMENT_MANQUANT` | « Le mode de règlement est obligatoire. » |
-| `MODE_REGLEMENT_INCONNU` | « Le mode de règlement "Carte" n'existe pas dans SAGE. » |
-| `MONTANT_INVALIDE` | « Le montant doit être strictement positif. » |
-| `SAGE_MODE_REGLEMENT` | la recherche ou la lecture du mode échoue |
-| `SAGE_FACTURE` | la pièce ne peut pas être lue, ou se lit sans numéro : « pièce FA001 lue mais vide (DO_Piece absent) — document non chargé » |
-| `SAGE_TIERS_FACTURE` | ni `TiersPayeur` ni `Tiers` ne donnent de tiers : « aucun tiers lisible sur la pièce FA001 — TiersPayeur : … · Tiers : … » |
-| `SAGE_ECHEANCES` | les échéances ne peuvent pas être lues, ou « la pièce FA001 ne porte aucune échéance » |
-| `SAGE_MONTANT` | « règlement de 120.00 demandé sur la pièce FA001 qui ne doit que 100.00 » |
-| `SAGE_ECHEANCE_INCONNUE` | « échéance "9" absente de la pièce FA003 (3 échéance(s) : [11 12 13]) » |
-| `SAGE_ECHEANCE_REQUISE` | règlement partiel sur plusieurs échéances sans `echeanceId` : « la pièce FA003 porte 3 échéances : précisez echeanceId pour un règlement partiel (identifiants : [11 12 13]) » |
-| `SAGE_FACTORY_REGLEMENT`, `SAGE_CREATE` | la fabrique des règlements est inaccessible, ou ne crée pas le règlement |
-| `SAGE_SET_TIERS`, `SAGE_SET_REGLEMENT` | Sage refuse le tiers payeur ou le mode de règlement |
-| `SAGE_RG_MONTANT`, `SAGE_RG_PIECE`, `SAGE_RG_DATE`, `SAGE_RG_LIBELLE` | Sage refuse la valeur du champ |
-| `SAGE_WRITE` | Sage refuse l'enregistrement du règlement ; rien n'est enregistré |
-| `SAGE_PROCESS_REGLER`, `SAGE_ADD_ECHEANCE`, `SAGE_PROCESS` | le traitement d'imputation ne peut pas être créé, refuse le règlement ou une échéance, ou échoue |
-| les codes de Sage | le traitement d'imputation refuse de s'exécuter : ses propres erreurs |)md",
+.codes = {
+{{"PIECE_MANQUANTE"}, "« Le numéro de pièce de la facture est obligatoire. »"},
+{{"MODE_REGLEMENT_MANQUANT"}, "« Le mode de règlement est obligatoire. »"},
+{{"MODE_REGLEMENT_INCONNU"}, R"md(« Le mode de règlement "Carte" n'existe pas dans SAGE. »)md"},
+{{"MONTANT_INVALIDE"}, "« Le montant doit être strictement positif. »"},
+{{"SAGE_MODE_REGLEMENT"}, "la recherche ou la lecture du mode échoue"},
+{{"SAGE_FACTURE"}, "la pièce ne peut pas être lue, ou se lit sans numéro : « pièce FA001 lue mais vide (DO_Piece absent) — document non chargé »"},
+{{"SAGE_TIERS_FACTURE"}, "ni `TiersPayeur` ni `Tiers` ne donnent de tiers : « aucun tiers lisible sur la pièce FA001 — TiersPayeur : … · Tiers : … »"},
+{{"SAGE_ECHEANCES"}, "les échéances ne peuvent pas être lues, ou « la pièce FA001 ne porte aucune échéance »"},
+{{"SAGE_MONTANT"}, "« règlement de 120.00 demandé sur la pièce FA001 qui ne doit que 100.00 »"},
+{{"SAGE_ECHEANCE_INCONNUE"}, R"md(« échéance "9" absente de la pièce FA003 (3 échéance(s) : [11 12 13]) »)md"},
+{{"SAGE_ECHEANCE_REQUISE"}, "règlement partiel sur plusieurs échéances sans `echeanceId` : « la pièce FA003 porte 3 échéances : précisez echeanceId pour un règlement partiel (identifiants : [11 12 13]) »"},
+{{"SAGE_FACTORY_REGLEMENT", "SAGE_CREATE"}, "la fabrique des règlements est inaccessible, ou ne crée pas le règlement"},
+{{"SAGE_SET_TIERS", "SAGE_SET_REGLEMENT"}, "Sage refuse le tiers payeur ou le mode de règlement"},
+{{"SAGE_RG_MONTANT", "SAGE_RG_PIECE", "SAGE_RG_DATE", "SAGE_RG_LIBELLE"}, "Sage refuse la valeur du champ"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement du règlement ; rien n'est enregistré"},
+{{"SAGE_PROCESS_REGLER", "SAGE_ADD_ECHEANCE", "SAGE_PROCESS"}, "le traitement d'imputation ne peut pas être créé, refuse le règlement ou une échéance, ou échoue", dejaEcrit},
+{.codes = {"SAGE_CANPROCESS"}, .cas = "le traitement d'imputation refuse de s'exécuter : ses propres erreurs", .ecrit = dejaEcrit, .deSage = true},
+},
 .suite = R"md(Jusqu'à `SAGE_WRITE` rien n'est écrit. Après, le règlement reste enregistré dans Sage sans être
 (entièrement) imputé : le message de l'erreur se termine alors par « (règlement 12 enregistré, non
 imputé) », avec le numéro `RG_No` du règlement quand il se relit (sans numéro sinon). Renvoyer la
@@ -633,15 +673,18 @@ ce recalcul, le bon est tout de même réussi et le programme écrit sur la sort
 {"articleFabrique", "référence de l'article fabriqué ; obligatoire"},
 {"quantite", "quantité fabriquée, strictement positive"},
 {"composants", "au moins un : `article` et `quantite` (consommée, strictement positive)"}},
-.codes = R"md(| `ARTICLE_MANQUANT`, `ARTICLE_INCONNU`, `SAGE_ARTICLE` | « Le code de l'article fabriqué est obligatoire. », « L'article "X" n'existe pas dans SAGE. », la recherche échoue |
-| `QUANTITE_INVALIDE` | « La quantité fabriquée doit être strictement positive. », « Composant 2 (PIED01) : la quantité doit être strictement positive. » |
-| `COMPOSANTS_VIDES` | « Au moins un composant est requis. » |
-| `COMPOSANT_MANQUANT`, `COMPOSANT_INCONNU`, `SAGE_COMPOSANT` | « Composant 1 : le code article est obligatoire. », « Composant 2 : "VIS" n'existe pas dans SAGE. », la recherche échoue |
-| `SAGE_FACTORY_DOCUMENT_STOCK` … `SAGE_READ` | l'en-tête, comme pour un ordre (sans dépôt) |
-| `SAGE_ARTICLE_FABRIQUE`, `SAGE_LIGNE_PRODUIT` | l'article fabriqué ne peut pas être lu, ou sa ligne est refusée |
-| `SAGE_COMPOSANT`, `SAGE_LIGNE_COMPOSANT` | à l'écriture, « composant 2 (PIED01): … » ; les lignes précédentes restent |
-| `SAGE_DO_PIECE` | la pièce ne peut pas être relue |
-| `SAGE_RECALCUL_CMUP` | le traitement de recalcul ne peut pas être créé, ou son exécution échoue ; le bon est complet |)md",
+.codes = {
+{{"ARTICLE_MANQUANT", "ARTICLE_INCONNU", "SAGE_ARTICLE"}, R"md(« Le code de l'article fabriqué est obligatoire. », « L'article "X" n'existe pas dans SAGE. », la recherche échoue)md"},
+{{"QUANTITE_INVALIDE"}, "« La quantité fabriquée doit être strictement positive. », « Composant 2 (PIED01) : la quantité doit être strictement positive. »"},
+{{"COMPOSANTS_VIDES"}, "« Au moins un composant est requis. »"},
+{{"COMPOSANT_MANQUANT", "COMPOSANT_INCONNU", "SAGE_COMPOSANT"}, R"md(« Composant 1 : le code article est obligatoire. », « Composant 2 : "VIS" n'existe pas dans SAGE. », la recherche échoue)md"},
+{{"SAGE_FACTORY_DOCUMENT_STOCK", "SAGE_CREATE_TYPE", "SAGE_SET_DEFAULT_PIECE", "SAGE_SET_DEFAULT", "SAGE_WRITE"}, "l'en-tête, comme pour un ordre (sans dépôt) ; rien n'est écrit"},
+{{"SAGE_DO_REF", "SAGE_WRITE", "SAGE_COULD_MODIFIED", "SAGE_READ"}, "la référence, son enregistrement, la reprise de l'en-tête, comme pour un ordre ; l'en-tête reste enregistré", dejaEcrit},
+{{"SAGE_ARTICLE_FABRIQUE", "SAGE_LIGNE_PRODUIT"}, "l'article fabriqué ne peut pas être lu, ou sa ligne est refusée", dejaEcrit},
+{{"SAGE_COMPOSANT", "SAGE_LIGNE_COMPOSANT"}, "à l'écriture, « composant 2 (PIED01): … » ; les lignes précédentes restent", dejaEcrit},
+{{"SAGE_DO_PIECE"}, "la pièce ne peut pas être relue", dejaEcrit},
+{{"SAGE_RECALCUL_CMUP"}, "le traitement de recalcul ne peut pas être créé, ou son exécution échoue ; le bon est complet", dejaEcrit},
+},
 .suite = R"md(Réponse : `piece` le numéro de pièce, `message` « Bon de fabrication créé, CMUP recalculé. ».)md",
 .exemple = R"md({"methode":"gescom.bonFabrication.create","data":{"articleFabrique":"TABLE01","quantite":2,"composants":[{"article":"PLATEAU01","quantite":2},{"article":"PIED01","quantite":8}]}})md",
 .reponse = R"md({"ok":true,"piece":"BF00001","message":"Bon de fabrication créé, CMUP recalculé.","dureeMs":25})md",
@@ -672,25 +715,28 @@ recalcule le CMUP (sans avertissement s'il est décliné).
 | `pfVersOf` | préparation (220) | ordre (230) | celles de la demande |
 | `pfVersBf` | préparation (220) | bon (240) | celles de la demande |
 | `ofVersBf` | ordre (230) | bon (240) | celles de l'ordre, déplacées de la dernière à la première (le bon les a donc dans l'ordre inverse) ; les lignes de la demande sont ignorées |)md",
-.sens = {{"transformation", "l'un des trois noms ci-dessus, casse comprise"},
+.sens = {{"transformation", "l'un des trois noms ci-dessus, casse comprise", {"pfVersOf", "pfVersBf", "ofVersBf"}},
 {"pieceSource", "numéro de pièce du document source"},
 {"lignes", "`article`, `quantite` ; au moins une pour `pfVersOf` et `pfVersBf`"}},
 .regles = R"md(Chaque ligne de l'ordre est d'abord ajoutée au bon, puis retirée de l'ordre : une interruption ne
 perd aucune ligne. Toutes les lignes sont lues avant le premier déplacement ; une ligne sans article
 arrête tout avant qu'il ne commence.)md",
-.codes = R"md(| `TRANSFORMATION_MANQUANTE` | « Le type de transformation est obligatoire (pfVersOf/pfVersBf/ofVersBf). » |
-| `FABRICATION_TYPE_INCONNU` | « Transformation "PfVersOf" non supportée (attendu pfVersOf/pfVersBf/ofVersBf). » |
-| `PIECE_SOURCE_MANQUANTE` | « Le numéro de pièce source est obligatoire. » |
-| `LIGNES_VIDES` | « Au moins une ligne est requise pour cette transformation. » |
-| `ARTICLE_MANQUANT`, `QUANTITE_INVALIDE`, `ARTICLE_INCONNU`, `SAGE_ARTICLE` | les lignes de la demande, comme pour un ordre |
-| `SAGE_DOCUMENT_SOURCE` | la source n'existe pas sous ce type et ce numéro, ou ne peut pas être lue |
-| `SAGE_FACTORY_DOCUMENT_STOCK`, `SAGE_CREATE_TYPE`, `SAGE_WRITE`, `SAGE_READ` | création et enregistrement du nouveau document |
-| `SAGE_COPIE_INFOLIBRE`, `SAGE_WRITE_INFOLIBRE` | recopie des champs libres, « lecture InfoLibre.Item(2): … », puis second enregistrement |
-| `SAGE_DEPLACEMENT_LIGNES` | `ofVersBf` : « ajout de la ligne déplacée 2: … » (la ligne reste dans l'ordre), « suppression de la ligne 2: … » (la ligne est alors dans les deux documents), « lecture Article de la ligne 2: … » (rien n'a bougé) |
-| `SAGE_ARTICLE`, `SAGE_LIGNE` | à l'écriture d'une ligne de la demande, « ligne 1 (TABLE01): … » |
-| `SAGE_SUPPRESSION_SOURCE` | la source ne peut pas être supprimée ; le nouveau document est complet |
-| `SAGE_RECALCUL_CMUP` | le recalcul d'un bon échoue ; la source est déjà supprimée |
-| `SAGE_DO_PIECE` | la pièce du nouveau document ne peut pas être relue |)md",
+.codes = {
+{{"TRANSFORMATION_MANQUANTE"}, "« Le type de transformation est obligatoire (pfVersOf/pfVersBf/ofVersBf). »"},
+{{"FABRICATION_TYPE_INCONNU"}, R"md(« Transformation "PfVersOf" non supportée (attendu pfVersOf/pfVersBf/ofVersBf). »)md"},
+{{"PIECE_SOURCE_MANQUANTE"}, "« Le numéro de pièce source est obligatoire. »"},
+{{"LIGNES_VIDES"}, "« Au moins une ligne est requise pour cette transformation. »"},
+{{"ARTICLE_MANQUANT", "QUANTITE_INVALIDE", "ARTICLE_INCONNU", "SAGE_ARTICLE"}, "les lignes de la demande, comme pour un ordre"},
+{{"SAGE_DOCUMENT_SOURCE"}, "la source n'existe pas sous ce type et ce numéro, ou ne peut pas être lue"},
+{{"SAGE_FACTORY_DOCUMENT_STOCK", "SAGE_CREATE_TYPE", "SAGE_WRITE"}, "création et enregistrement du nouveau document ; rien n'est écrit"},
+{{"SAGE_READ"}, "le nouveau document enregistré ne peut pas être relu", dejaEcrit},
+{{"SAGE_COPIE_INFOLIBRE", "SAGE_WRITE_INFOLIBRE"}, "recopie des champs libres, « lecture InfoLibre.Item(2): … », puis second enregistrement", dejaEcrit},
+{{"SAGE_DEPLACEMENT_LIGNES"}, "`ofVersBf` : « ajout de la ligne déplacée 2: … » (la ligne reste dans l'ordre), « suppression de la ligne 2: … » (la ligne est alors dans les deux documents), « lecture Article de la ligne 2: … » (rien n'a bougé)", dejaEcrit},
+{{"SAGE_ARTICLE", "SAGE_LIGNE"}, "à l'écriture d'une ligne de la demande, « ligne 1 (TABLE01): … »", dejaEcrit},
+{{"SAGE_SUPPRESSION_SOURCE"}, "la source ne peut pas être supprimée ; le nouveau document est complet", dejaEcrit},
+{{"SAGE_RECALCUL_CMUP"}, "le recalcul d'un bon échoue ; la source est déjà supprimée", dejaEcrit},
+{{"SAGE_DO_PIECE"}, "la pièce du nouveau document ne peut pas être relue", dejaEcrit},
+},
 .suite = R"md(Réponse : `identifiant` le numéro de pièce du nouveau document ; ni `piece` ni `message`.)md",
 .exemple = R"md({"methode":"gescom.fabrication.transformer","data":{"transformation":"ofVersBf","pieceSource":"OF00001"}})md",
 .reponse = R"md({"ok":true,"identifiant":"BF00002","dureeMs":31})md",
@@ -731,20 +777,22 @@ comptabilisée).)md",
 (« , » lu comme « . », blancs autour retirés : « 12,50 » donne 12.5 sur un champ numérique), puis
 comme date `AAAA-MM-JJ`. Une valeur qui est elle-même un objet ou une liste JSON est refusée par
 l'écriture du champ : `SAGE_LIGNE` sur sa ligne, avant le traitement, donc sans rien écrire.)md",
-.codes = R"md(| `DATE_INVALIDE` | « La date "2024-02-30" est invalide (format attendu AAAA-MM-JJ). » |
-| `LIGNES_VIDES` | « Le document doit contenir au moins une ligne. » |
-| `CLIENT_INCONNU`, `FOURNISSEUR_INCONNU` | « Le client "C9" n'existe pas dans SAGE. », « Le fournisseur "F9" n'existe pas dans SAGE. » |
-| `SAGE_CLIENT`, `SAGE_FOURNISSEUR` | la recherche du tiers échoue (à l'écriture : sa lecture) |
-| `ARTICLE_MANQUANT` | « Ligne 2 : le code article est obligatoire. » (seule erreur de la ligne) |
-| `QUANTITE_INVALIDE` | « Ligne 1 (ART01) : la quantité doit être strictement positive. » |
-| `ARTICLE_INCONNU`, `SAGE_ARTICLE` | « Ligne 1 : l'article "ART9" n'existe pas dans SAGE. », ou sa recherche échoue |
-| `SAGE_CREATE_PROCESS`, `SAGE_DOCUMENT` | Sage ne crée pas le traitement, ou ne donne pas son en-tête |
-| `SAGE_DO_REF`, `SAGE_DO_DATE`, `SAGE_DATE_LIVR` | Sage refuse la valeur du champ |
-| `SAGE_SET_CLIENT`, `SAGE_SET_FOURNISSEUR` | Sage refuse le tiers de l'en-tête |
-| `SAGE_ARTICLE`, `SAGE_ADD_ARTICLE`, `SAGE_LIGNE` | une ligne : l'article ne peut pas être lu, Sage ne l'ajoute pas, ou refuse un champ ou un champ libre ; message « ligne 2 (ART01): … » (« … info libre "Remise": … » pour un champ libre) |
-| codes de Sage, ou `SAGE_CANPROCESS` | Sage refuse de traiter le document : sa propre liste d'erreurs ; rien n'est écrit |
-| `SAGE_PROCESS` | le traitement échoue |
-| `SAGE_DO_PIECE` | la pièce ne peut pas être relue (le document est pourtant enregistré) |)md",
+.codes = {
+{{"DATE_INVALIDE"}, R"md(« La date "2024-02-30" est invalide (format attendu AAAA-MM-JJ). »)md"},
+{{"LIGNES_VIDES"}, "« Le document doit contenir au moins une ligne. »"},
+{{"CLIENT_INCONNU", "FOURNISSEUR_INCONNU"}, R"md(« Le client "C9" n'existe pas dans SAGE. », « Le fournisseur "F9" n'existe pas dans SAGE. »)md"},
+{{"SAGE_CLIENT", "SAGE_FOURNISSEUR"}, "la recherche du tiers échoue (à l'écriture : sa lecture)"},
+{{"ARTICLE_MANQUANT"}, "« Ligne 2 : le code article est obligatoire. » (seule erreur de la ligne)"},
+{{"QUANTITE_INVALIDE"}, "« Ligne 1 (ART01) : la quantité doit être strictement positive. »"},
+{{"ARTICLE_INCONNU", "SAGE_ARTICLE"}, R"md(« Ligne 1 : l'article "ART9" n'existe pas dans SAGE. », ou sa recherche échoue)md"},
+{{"SAGE_CREATE_PROCESS", "SAGE_DOCUMENT"}, "Sage ne crée pas le traitement, ou ne donne pas son en-tête"},
+{{"SAGE_DO_REF", "SAGE_DO_DATE", "SAGE_DATE_LIVR"}, "Sage refuse la valeur du champ"},
+{{"SAGE_SET_CLIENT", "SAGE_SET_FOURNISSEUR"}, "Sage refuse le tiers de l'en-tête"},
+{{"SAGE_ARTICLE", "SAGE_ADD_ARTICLE", "SAGE_LIGNE"}, R"md(une ligne : l'article ne peut pas être lu, Sage ne l'ajoute pas, ou refuse un champ ou un champ libre ; message « ligne 2 (ART01): … » (« … info libre "Remise": … » pour un champ libre))md"},
+{.codes = {"SAGE_CANPROCESS"}, .cas = "Sage refuse de traiter le document : sa propre liste d'erreurs ; rien n'est écrit", .deSage = true},
+{{"SAGE_PROCESS"}, "le traitement échoue"},
+{{"SAGE_DO_PIECE"}, "la pièce ne peut pas être relue (le document est pourtant enregistré)", dejaEcrit},
+},
 .suite = R"md(Réponse : `piece` le numéro de pièce donné par Sage.)md",
 .exemple = R"md({"methode":"gescom.document.create","data":{"typeDocument":10,"reference":"CMD-42","codeTiers":"CDURAND","date":"2026-03-02","lignes":[{"article":"TABLE01","quantite":2,"depotId":1,"infoLibres":{"Remise":"12,50"}}]}})md",
 .reponse = R"md({"ok":true,"piece":"P10-00001","dureeMs":27})md",
@@ -770,17 +818,19 @@ traitements de transformation de Sage ; un même document peut en donner plusieu
 par dépôt, par exemple).)md",
 .sens = {{"typeDocumentSource", "type Sage du document source"},
 {"pieceSource", "numéro de pièce du document source ; obligatoire"},
-{"transformation", "`commander`, `preparer`, `livrer` ou `facturer`, casse comprise"}},
-.codes = R"md(| `TRANSFORMATION_MANQUANTE` | « Le type de transformation est obligatoire (commander/preparer/livrer/facturer). » |
-| `TRANSFORMATION_INCONNUE` | « Transformation "Facturer" non supportée (attendu commander/preparer/livrer/facturer). » |
-| `PIECE_SOURCE_MANQUANTE` | « Le numéro de pièce source est obligatoire. » |
-| `SAGE_DOCUMENT_SOURCE` | le document source ne peut pas être lu (absent, par exemple) |
-| `SAGE_TRANSFORMATION`, `SAGE_TRANSFORMATION_VENTE` | l'objet de transformation, ou son côté ventes, est inaccessible |
-| `SAGE_CREATE_PROCESS`, `SAGE_ADD_DOCUMENT` | Sage ne crée pas le traitement, ou refuse le document source |
-| codes de Sage, ou `SAGE_CANPROCESS` | Sage refuse la transformation : sa propre liste d'erreurs ; rien n'est écrit |
-| `SAGE_PROCESS` | le traitement échoue |
-| `SAGE_LIST_RESULTATS`, `SAGE_LIST_COUNT`, `SAGE_LIST_ITEM` | les documents produits ne peuvent pas être relus (ils sont pourtant enregistrés) |
-| `SAGE_AUCUN_RESULTAT` | « la transformation n'a produit aucun document résultat » |)md",
+{"transformation", "`commander`, `preparer`, `livrer` ou `facturer`, casse comprise", {"commander", "preparer", "livrer", "facturer"}}},
+.codes = {
+{{"TRANSFORMATION_MANQUANTE"}, "« Le type de transformation est obligatoire (commander/preparer/livrer/facturer). »"},
+{{"TRANSFORMATION_INCONNUE"}, R"md(« Transformation "Facturer" non supportée (attendu commander/preparer/livrer/facturer). »)md"},
+{{"PIECE_SOURCE_MANQUANTE"}, "« Le numéro de pièce source est obligatoire. »"},
+{{"SAGE_DOCUMENT_SOURCE"}, "le document source ne peut pas être lu (absent, par exemple)"},
+{{"SAGE_TRANSFORMATION", "SAGE_TRANSFORMATION_VENTE"}, "l'objet de transformation, ou son côté ventes, est inaccessible"},
+{{"SAGE_CREATE_PROCESS", "SAGE_ADD_DOCUMENT"}, "Sage ne crée pas le traitement, ou refuse le document source"},
+{.codes = {"SAGE_CANPROCESS"}, .cas = "Sage refuse la transformation : sa propre liste d'erreurs ; rien n'est écrit", .deSage = true},
+{{"SAGE_PROCESS"}, "le traitement échoue"},
+{{"SAGE_LIST_RESULTATS", "SAGE_LIST_COUNT", "SAGE_LIST_ITEM"}, "les documents produits ne peuvent pas être relus (ils sont pourtant enregistrés)", dejaEcrit},
+{{"SAGE_AUCUN_RESULTAT"}, "« la transformation n'a produit aucun document résultat »"},
+},
 .suite = R"md(Réponse : `identifiant` la pièce du premier document produit, `message` « Document(s) résultat :
 [P30-00001 P30-00002] » (une pièce illisible y figure vide) ; pas de `piece`.)md",
 .exemple = R"md({"methode":"gescom.document.transform","data":{"typeDocumentSource":10,"pieceSource":"P10-00001","transformation":"livrer"}})md",
@@ -806,16 +856,18 @@ l'une après l'autre. Un échec sur une ligne laisse enregistrés l'en-tête et 
 {"client", "numéro du client ; obligatoire, doit exister"},
 {"reference", "référence (`DO_Ref`), transmise entière"},
 {"lignes", "`article` (obligatoire, doit exister) et `quantite` (strictement positive) ; au moins une"}},
-.codes = R"md(| `TYPE_INTERNE_INVALIDE` | « Type 7 non supporté (attendu 1 à 6). » |
-| `CLIENT_MANQUANT` | « Le code client est obligatoire. » |
-| `CLIENT_INCONNU`, `SAGE_CLIENT` | client absent de Sage, ou sa recherche échoue (à l'écriture : sa lecture) |
-| `LIGNES_VIDES`, `ARTICLE_MANQUANT`, `QUANTITE_INVALIDE`, `ARTICLE_INCONNU`, `SAGE_ARTICLE` | comme pour `gescom.document.create` |
-| `SAGE_FACTORY_DOCUMENT_INTERNE`, `SAGE_CREATE_TYPE` | la fabrique des documents internes est inaccessible, ou ne crée pas l'en-tête |
-| `SAGE_SET_DEFAULT_PIECE`, `SAGE_SET_CLIENT`, `SAGE_SET_DEFAULT`, `SAGE_DO_REF` | Sage refuse la pièce, le client, les valeurs par défaut ou la référence |
-| `SAGE_WRITE` | Sage refuse l'en-tête ; rien n'est enregistré |
-| `SAGE_COULD_MODIFIED`, `SAGE_READ` | l'en-tête enregistré ne peut pas être repris |
-| `SAGE_LIGNE` | Sage refuse une ligne (le message est celui de Sage, sans numéro de ligne) |
-| `SAGE_DO_PIECE` | la pièce ne peut pas être relue (le document est pourtant enregistré) |)md",
+.codes = {
+{{"TYPE_INTERNE_INVALIDE"}, "« Type 7 non supporté (attendu 1 à 6). »"},
+{{"CLIENT_MANQUANT"}, "« Le code client est obligatoire. »"},
+{{"CLIENT_INCONNU", "SAGE_CLIENT"}, "client absent de Sage, ou sa recherche échoue (à l'écriture : sa lecture)"},
+{{"LIGNES_VIDES", "ARTICLE_MANQUANT", "QUANTITE_INVALIDE", "ARTICLE_INCONNU", "SAGE_ARTICLE"}, "comme pour `gescom.document.create`"},
+{{"SAGE_FACTORY_DOCUMENT_INTERNE", "SAGE_CREATE_TYPE"}, "la fabrique des documents internes est inaccessible, ou ne crée pas l'en-tête"},
+{{"SAGE_SET_DEFAULT_PIECE", "SAGE_SET_CLIENT", "SAGE_SET_DEFAULT", "SAGE_DO_REF"}, "Sage refuse la pièce, le client, les valeurs par défaut ou la référence"},
+{{"SAGE_WRITE"}, "Sage refuse l'en-tête ; rien n'est enregistré"},
+{{"SAGE_COULD_MODIFIED", "SAGE_READ"}, "l'en-tête enregistré ne peut pas être repris", dejaEcrit},
+{{"SAGE_ARTICLE", "SAGE_LIGNE"}, "l'article d'une ligne ne peut pas être lu, ou Sage refuse la ligne (le message est celui de Sage, sans numéro de ligne)", dejaEcrit},
+{{"SAGE_DO_PIECE"}, "la pièce ne peut pas être relue (le document est pourtant enregistré)", dejaEcrit},
+},
 .suite = R"md(Réponse : `piece` le numéro de pièce du document.)md",
 .exemple = R"md({"methode":"gescom.documentInterne.create","data":{"type":1,"client":"CDURAND","lignes":[{"article":"TABLE01","quantite":1}]}})md",
 .reponse = R"md({"ok":true,"piece":"P270-00001","dureeMs":19})md",
@@ -836,26 +888,28 @@ l'une après l'autre. Un échec sur une ligne laisse enregistrés l'en-tête et 
 {
 .objet = R"md(Entre ou sort une quantité d'un article dans un dépôt : un document de stock d'une ligne, de type
 180 (entrée) ou 190 (sortie), numéroté par Sage. L'en-tête est enregistré avant sa ligne.)md",
-.sens = {{"sens", R"md(exactement `"entree"` ou `"sortie"` (minuscules, sans accent))md"},
+.sens = {{"sens", R"md(exactement `"entree"` ou `"sortie"` (minuscules, sans accent))md", {"entree", "sortie"}},
 {"depot", "intitulé du dépôt ; obligatoire, doit exister"},
 {"article", "référence de l'article ; obligatoire, doit exister"},
 {"quantite", "strictement positive ; le sens seul dit si le stock monte ou baisse"}},
 .regles = R"md(Une sortie au-delà du stock n'est pas refusée par les contrôles : Sage en décide à l'écriture de
 la ligne.)md",
-.codes = R"md(| `SENS_MOUVEMENT_MANQUANT` | « Le sens du mouvement est obligatoire (entree/sortie). » |
-| `SENS_MOUVEMENT_INVALIDE` | « Sens "Sortie" non supporté (attendu entree/sortie). » |
-| `DEPOT_MANQUANT` | « L'intitulé du dépôt est obligatoire. » |
-| `DEPOT_INCONNU` | « Le dépôt "Est" n'existe pas dans SAGE. » (aussi quand le dépôt ne peut pas être lu) |
-| `ARTICLE_MANQUANT` | « Le code article est obligatoire. » |
-| `ARTICLE_INCONNU`, `SAGE_ARTICLE` | « L'article "X" n'existe pas dans SAGE. », ou sa recherche échoue |
-| `QUANTITE_INVALIDE` | « La quantité doit être strictement positive. » |
-| `SAGE_FACTORY_DOCUMENT_STOCK`, `SAGE_CREATE_TYPE` | la fabrique des documents de stock est inaccessible, ou ne crée pas le document |
-| `SAGE_SET_DEFAULT_PIECE`, `SAGE_SET_DEFAULT` | Sage ne donne pas de pièce, ou ses valeurs par défaut |
-| `SAGE_DEPOT`, `SAGE_DEPOT_STOCKAGE` | le dépôt ne peut pas être lu, ou Sage le refuse sur l'en-tête |
-| `SAGE_WRITE` | Sage refuse l'en-tête ; rien n'est enregistré |
-| `SAGE_COULD_MODIFIED`, `SAGE_READ`, `SAGE_ARTICLE` | l'en-tête enregistré ne peut pas être repris, ou l'article lu ; il reste sans ligne |
-| `SAGE_LIGNE` | la ligne est refusée (message de l'appel en échec) ; l'en-tête reste enregistré sans ligne |
-| `SAGE_DO_PIECE` | la pièce ne peut pas être relue ; le mouvement est pourtant enregistré |)md",
+.codes = {
+{{"SENS_MOUVEMENT_MANQUANT"}, "« Le sens du mouvement est obligatoire (entree/sortie). »"},
+{{"SENS_MOUVEMENT_INVALIDE"}, R"md(« Sens "Sortie" non supporté (attendu entree/sortie). »)md"},
+{{"DEPOT_MANQUANT"}, "« L'intitulé du dépôt est obligatoire. »"},
+{{"DEPOT_INCONNU"}, R"md(« Le dépôt "Est" n'existe pas dans SAGE. » (aussi quand le dépôt ne peut pas être lu))md"},
+{{"ARTICLE_MANQUANT"}, "« Le code article est obligatoire. »"},
+{{"ARTICLE_INCONNU", "SAGE_ARTICLE"}, R"md(« L'article "X" n'existe pas dans SAGE. », ou sa recherche échoue)md"},
+{{"QUANTITE_INVALIDE"}, "« La quantité doit être strictement positive. »"},
+{{"SAGE_FACTORY_DOCUMENT_STOCK", "SAGE_CREATE_TYPE"}, "la fabrique des documents de stock est inaccessible, ou ne crée pas le document"},
+{{"SAGE_SET_DEFAULT_PIECE", "SAGE_SET_DEFAULT"}, "Sage ne donne pas de pièce, ou ses valeurs par défaut"},
+{{"SAGE_DEPOT", "SAGE_DEPOT_STOCKAGE"}, "le dépôt ne peut pas être lu, ou Sage le refuse sur l'en-tête"},
+{{"SAGE_WRITE"}, "Sage refuse l'en-tête ; rien n'est enregistré"},
+{{"SAGE_COULD_MODIFIED", "SAGE_READ", "SAGE_ARTICLE"}, "l'en-tête enregistré ne peut pas être repris, ou l'article lu ; il reste sans ligne", dejaEcrit},
+{{"SAGE_LIGNE"}, "la ligne est refusée (message de l'appel en échec) ; l'en-tête reste enregistré sans ligne", dejaEcrit},
+{{"SAGE_DO_PIECE"}, "la pièce ne peut pas être relue ; le mouvement est pourtant enregistré", dejaEcrit},
+},
 .suite = R"md(Réponse : `piece` le numéro de pièce du document de stock.)md",
 .exemple = R"md({"methode":"gescom.mouvementStock.create","data":{"sens":"entree","depot":"Entrepôt principal","article":"TABLE01","quantite":12}})md",
 .reponse = R"md({"ok":true,"piece":"ME00001","dureeMs":16})md",
@@ -891,23 +945,25 @@ sa ligne, après que les lignes précédentes ont été traitées. Quand une lig
 le journal porte, avant la ligne d'écriture, une note : les emplacements demandent l'option
 « gestion des emplacements » de la licence Sage du poste, et un échec `SAGE_PROCESS_LIGNE` vient
 généralement de là.)md",
-.codes = R"md(| `DEPOT_MANQUANT`, `DEPOT_INCONNU` | pour chacun des deux dépôts, comme pour un mouvement de stock |
-| `DEPOTS_IDENTIQUES` | « Le dépôt de destination doit être différent du dépôt d'origine. » (jamais pour deux intitulés vides) |
-| `LIGNES_VIDES` | « Le transfert doit contenir au moins une ligne. » |
-| `ARTICLE_MANQUANT` | « Ligne 1 : le code article est obligatoire. » (seule erreur de la ligne) |
-| `QUANTITE_INVALIDE` | « Ligne 2 (CHAISE) : la quantité doit être strictement positive. » |
-| `ARTICLE_INCONNU`, `SAGE_ARTICLE` | « Ligne 2 : l'article "X" n'existe pas dans SAGE. », ou sa recherche échoue |
-| `SAGE_CREATE_PROCESS`, `SAGE_DOCUMENT` | le traitement du document ne peut pas être créé, ou ne donne pas son en-tête |
-| `SAGE_DO_REF` | Sage refuse la référence |
-| `SAGE_DEPOT_ORIGINE`, `SAGE_DEPOT_DESTINATION` | le dépôt ne peut pas être lu, ou Sage le refuse sur l'en-tête |
-| `SAGE_SET_DEFAULT_PIECE`, `SAGE_WRITE` | Sage ne donne pas de pièce, ou refuse l'en-tête ; rien n'est enregistré |
-| `SAGE_CREATE_PROCESS_TRANSFERER`, `SAGE_DOC_TRANSFERER_DOCUMENT` | le traitement de la ligne ne peut pas être créé, ou refuse le document |
-| `SAGE_ARTICLE`, `SAGE_SET_DEFAULT_ARTICLE` | à l'écriture : « ligne 2 (CHAISE): … » |
-| `SAGE_EMPLACEMENT_ORIGINE`, `SAGE_EMPLACEMENT_DESTINATION` | l'emplacement n'est pas dans son dépôt, ou Sage le refuse : « ligne 2: … » |
-| codes de Sage, `SAGE_CANPROCESS` | Sage refuse de traiter la ligne (par exemple un stock insuffisant) ou le document : ses erreurs, telles quelles |
-| `SAGE_PROCESS_LIGNE` | le traitement de la ligne échoue : « ligne 2: … » |
-| `SAGE_PROCESS` | le traitement du document échoue |
-| `SAGE_DO_PIECE` | la pièce ne peut pas être relue ; le transfert est pourtant fait |)md",
+.codes = {
+{{"DEPOT_MANQUANT", "DEPOT_INCONNU"}, "pour chacun des deux dépôts, comme pour un mouvement de stock"},
+{{"DEPOTS_IDENTIQUES"}, "« Le dépôt de destination doit être différent du dépôt d'origine. » (jamais pour deux intitulés vides)"},
+{{"LIGNES_VIDES"}, "« Le transfert doit contenir au moins une ligne. »"},
+{{"ARTICLE_MANQUANT"}, "« Ligne 1 : le code article est obligatoire. » (seule erreur de la ligne)"},
+{{"QUANTITE_INVALIDE"}, "« Ligne 2 (CHAISE) : la quantité doit être strictement positive. »"},
+{{"ARTICLE_INCONNU", "SAGE_ARTICLE"}, R"md(« Ligne 2 : l'article "X" n'existe pas dans SAGE. », ou sa recherche échoue)md"},
+{{"SAGE_CREATE_PROCESS", "SAGE_DOCUMENT"}, "le traitement du document ne peut pas être créé, ou ne donne pas son en-tête"},
+{{"SAGE_DO_REF"}, "Sage refuse la référence"},
+{{"SAGE_DEPOT_ORIGINE", "SAGE_DEPOT_DESTINATION"}, "le dépôt ne peut pas être lu, ou Sage le refuse sur l'en-tête"},
+{{"SAGE_SET_DEFAULT_PIECE", "SAGE_WRITE"}, "Sage ne donne pas de pièce, ou refuse l'en-tête ; rien n'est enregistré"},
+{{"SAGE_CREATE_PROCESS_TRANSFERER", "SAGE_DOC_TRANSFERER_DOCUMENT"}, "le traitement de la ligne ne peut pas être créé, ou refuse le document", dejaEcrit},
+{{"SAGE_ARTICLE", "SAGE_SET_DEFAULT_ARTICLE"}, "à l'écriture : « ligne 2 (CHAISE): … »", dejaEcrit},
+{{"SAGE_EMPLACEMENT_ORIGINE", "SAGE_EMPLACEMENT_DESTINATION"}, "l'emplacement n'est pas dans son dépôt, ou Sage le refuse : « ligne 2: … »", dejaEcrit},
+{.codes = {"SAGE_CANPROCESS"}, .cas = "Sage refuse de traiter la ligne (par exemple un stock insuffisant) ou le document : ses erreurs, telles quelles", .ecrit = dejaEcrit, .deSage = true},
+{{"SAGE_PROCESS_LIGNE"}, "le traitement de la ligne échoue : « ligne 2: … »", dejaEcrit},
+{{"SAGE_PROCESS"}, "le traitement du document échoue", dejaEcrit},
+{{"SAGE_DO_PIECE"}, "la pièce ne peut pas être relue ; le transfert est pourtant fait", dejaEcrit},
+},
 .suite = R"md(Après l'échec d'une ligne, les lignes précédentes restent traitées dans le document enregistré,
 qui n'est pas traité ; rien n'est défait.
 
@@ -933,13 +989,15 @@ alors sans rien changer, pas même l'intitulé. Le même code peut exister dans 
 .sens = {{"depot", "intitulé du dépôt ; obligatoire, doit exister"},
 {"code", "code de l'emplacement dans ce dépôt (`DP_Code`) ; obligatoire"},
 {"intitule", "intitulé (`DP_Intitule`) ; vide ou absent : « Emplacement à définir »"}},
-.codes = R"md(| `DEPOT_MANQUANT`, `DEPOT_INCONNU` | comme pour un mouvement de stock |
-| `CODE_EMPLACEMENT_MANQUANT` | « Le code de l'emplacement est obligatoire. » |
-| `SAGE_DEPOT` | le dépôt ne peut pas être lu |
-| `SAGE_EMPLACEMENT` | la recherche de l'emplacement dans le dépôt échoue |
-| `SAGE_FACTORY_EMPLACEMENT`, `SAGE_CREATE_EMPLACEMENT` | la fabrique des emplacements du dépôt est inaccessible, ou ne crée pas l'emplacement |
-| `SAGE_DP_CODE`, `SAGE_DP_INTITULE` | Sage refuse la valeur du champ |
-| `SAGE_WRITE` | Sage refuse l'enregistrement ; rien n'est enregistré |)md",
+.codes = {
+{{"DEPOT_MANQUANT", "DEPOT_INCONNU"}, "comme pour un mouvement de stock"},
+{{"CODE_EMPLACEMENT_MANQUANT"}, "« Le code de l'emplacement est obligatoire. »"},
+{{"SAGE_DEPOT"}, "le dépôt ne peut pas être lu"},
+{{"SAGE_EMPLACEMENT"}, "la recherche de l'emplacement dans le dépôt échoue"},
+{{"SAGE_FACTORY_EMPLACEMENT", "SAGE_CREATE_EMPLACEMENT"}, "la fabrique des emplacements du dépôt est inaccessible, ou ne crée pas l'emplacement"},
+{{"SAGE_DP_CODE", "SAGE_DP_INTITULE"}, "Sage refuse la valeur du champ"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement ; rien n'est enregistré"},
+},
 .suite = R"md(Réponse : `identifiant` le code, `message` « Emplacement créé. » ou « Emplacement déjà existant. ».)md",
 .exemple = R"md({"methode":"gescom.emplacementDepot.create","data":{"depot":"Entrepôt principal","code":"B2","intitule":"Mezzanine"}})md",
 .reponse = R"md({"ok":true,"identifiant":"B2","message":"Emplacement créé.","dureeMs":9})md",
@@ -969,19 +1027,21 @@ retiré). L'article parent doit être marqué « nomenclaturé » dans Sage (`AR
 {"commentaire", "commentaire de la ligne (`NO_Commentaire`) ; vide : non écrit"}}}},
 .regles = R"md(Le même composant peut venir plusieurs fois, et renvoyer la même demande ajoute ses lignes une
 seconde fois : rien ne compare les composants entre eux ni avec les lignes présentes.)md",
-.codes = R"md(| `ARTICLE_PARENT_MANQUANT` | « L'article parent est obligatoire. » ; seule erreur de la réponse |
-| `ARTICLE_PARENT_INCONNU` | « L'article parent "KIT9" n'existe pas dans SAGE. » ; seule erreur de la réponse |
-| `SAGE_ARTICLE_PARENT` | la recherche ou la lecture de l'article parent échoue (seule erreur des contrôles), ou sa lecture à l'écriture |
-| `SAGE_AR_NOMENCL` | la marque `AR_Nomencl` du parent ne peut pas être lue ; les composants sont contrôlés quand même |
-| `ARTICLE_NON_NOMENCLATURE` | « L'article "TABLE01" n'est pas marqué "nomenclaturé" dans SAGE (AR_Nomencl=0) : activez-le sur la fiche article avant d'ajouter des composants. » ; les composants sont contrôlés quand même |
-| `COMPOSANTS_VIDES` | « Au moins un composant est requis. » |
-| `COMPOSANT_MANQUANT` | « Ligne 2 : le code article du composant est obligatoire. » ; seule erreur de la ligne |
-| `QUANTITE_INVALIDE` | « Ligne 2 (VIS) : la quantité doit être strictement positive. » |
-| `COMPOSANT_INCONNU` | « Ligne 2 : le composant "BOULON" n'existe pas dans SAGE. » |
-| `SAGE_COMPOSANT` | la recherche d'un composant échoue ; à l'écriture, sa lecture : « ligne 2 (VIS): … » |
-| `SAGE_FACTORY_NOMENCLATURE` | la fabrique de la nomenclature du parent est inaccessible (relue pour chaque composant) |
-| `SAGE_CREATE_LIGNE`, `SAGE_SET_COMPOSANT`, `SAGE_NO_QTE`, `SAGE_NO_COMMENTAIRE` | Sage refuse la création de la ligne ou une de ses valeurs : « ligne 2 (VIS): … » |
-| `SAGE_WRITE_LIGNE` | Sage refuse d'enregistrer la ligne : « ligne 2 (VIS): … » |)md",
+.codes = {
+{{"ARTICLE_PARENT_MANQUANT"}, "« L'article parent est obligatoire. » ; seule erreur de la réponse"},
+{{"ARTICLE_PARENT_INCONNU"}, R"md(« L'article parent "KIT9" n'existe pas dans SAGE. » ; seule erreur de la réponse)md"},
+{{"SAGE_ARTICLE_PARENT"}, "la recherche ou la lecture de l'article parent échoue (seule erreur des contrôles), ou sa lecture à l'écriture"},
+{{"SAGE_AR_NOMENCL"}, "la marque `AR_Nomencl` du parent ne peut pas être lue ; les composants sont contrôlés quand même"},
+{{"ARTICLE_NON_NOMENCLATURE"}, R"md(« L'article "TABLE01" n'est pas marqué "nomenclaturé" dans SAGE (AR_Nomencl=0) : activez-le sur la fiche article avant d'ajouter des composants. » ; les composants sont contrôlés quand même)md"},
+{{"COMPOSANTS_VIDES"}, "« Au moins un composant est requis. »"},
+{{"COMPOSANT_MANQUANT"}, "« Ligne 2 : le code article du composant est obligatoire. » ; seule erreur de la ligne"},
+{{"QUANTITE_INVALIDE"}, "« Ligne 2 (VIS) : la quantité doit être strictement positive. »"},
+{{"COMPOSANT_INCONNU"}, R"md(« Ligne 2 : le composant "BOULON" n'existe pas dans SAGE. »)md"},
+{{"SAGE_COMPOSANT"}, "la recherche d'un composant échoue ; à l'écriture, sa lecture : « ligne 2 (VIS): … »", dejaEcrit},
+{{"SAGE_FACTORY_NOMENCLATURE"}, "la fabrique de la nomenclature du parent est inaccessible (relue pour chaque composant)", dejaEcrit},
+{{"SAGE_CREATE_LIGNE", "SAGE_SET_COMPOSANT", "SAGE_NO_QTE", "SAGE_NO_COMMENTAIRE"}, "Sage refuse la création de la ligne ou une de ses valeurs : « ligne 2 (VIS): … »", dejaEcrit},
+{{"SAGE_WRITE_LIGNE"}, "Sage refuse d'enregistrer la ligne : « ligne 2 (VIS): … »", dejaEcrit},
+},
 .suite = R"md(Chaque ligne est enregistrée par son propre `Write` : un échec au composant k laisse enregistrés
 les composants 1 à k−1, et la réponse ne le dit pas.
 
@@ -1010,14 +1070,16 @@ client n'est pas cherché, et c'est Sage qui répond à son enregistrement.)md",
 {"client", "numéro du compte client ; obligatoire, doit exister"},
 {"prix", "prix du client (`Prix`), strictement positif"},
 {"prixTTC", "vrai : le prix est TTC (`PrixTTC`) ; faux ou absent : `PrixTTC` laissé comme Sage le crée"}},
-.codes = R"md(| `ARTICLE_PARENT_MANQUANT`, `ARTICLE_PARENT_INCONNU`, `SAGE_ARTICLE_PARENT` | comme pour `gescom.nomenclature.create` ; seule erreur de la réponse |
-| `CLIENT_MANQUANT` | « Le code client est obligatoire. » |
-| `CLIENT_INCONNU` | « Le client "C999" n'existe pas dans SAGE. » |
-| `SAGE_CLIENT` | la recherche du client échoue (à l'écriture : sa lecture) |
-| `PRIX_INVALIDE` | « Le prix doit être strictement positif. » ; contrôlé quel que soit le client |
-| `SAGE_FACTORY_TARIF_CLIENT`, `SAGE_CREATE` | la fabrique des tarifs clients de l'article est inaccessible, ou ne crée pas le tarif |
-| `SAGE_SET_ARTICLE`, `SAGE_SET_CLIENT`, `SAGE_PRIX`, `SAGE_PRIXTTC` | Sage refuse l'article, le client ou une valeur du tarif |
-| `SAGE_WRITE` | Sage refuse l'enregistrement du tarif (par exemple un second tarif pour le même client) |)md",
+.codes = {
+{{"ARTICLE_PARENT_MANQUANT", "ARTICLE_PARENT_INCONNU", "SAGE_ARTICLE_PARENT"}, "comme pour `gescom.nomenclature.create` ; seule erreur de la réponse"},
+{{"CLIENT_MANQUANT"}, "« Le code client est obligatoire. »"},
+{{"CLIENT_INCONNU"}, R"md(« Le client "C999" n'existe pas dans SAGE. »)md"},
+{{"SAGE_CLIENT"}, "la recherche du client échoue (à l'écriture : sa lecture)"},
+{{"PRIX_INVALIDE"}, "« Le prix doit être strictement positif. » ; contrôlé quel que soit le client"},
+{{"SAGE_FACTORY_TARIF_CLIENT", "SAGE_CREATE"}, "la fabrique des tarifs clients de l'article est inaccessible, ou ne crée pas le tarif"},
+{{"SAGE_SET_ARTICLE", "SAGE_SET_CLIENT", "SAGE_PRIX", "SAGE_PRIXTTC"}, "Sage refuse l'article, le client ou une valeur du tarif"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement du tarif (par exemple un second tarif pour le même client)"},
+},
 .suite = R"md(Réponse : `identifiant` l'article tel que demandé, `message` « Tarif client créé pour TABLE01 /
 CDURAND. ».)md",
 .exemple = R"md({"methode":"gescom.tarifClient.create","data":{"articleParent":"TABLE01","client":"CDURAND","prix":342,"prixTTC":true}})md",
@@ -1044,14 +1106,16 @@ une quantité minimale facultatifs ; comme `gescom.tarifClient.create` pour le r
 {"prix", "prix du fournisseur (`Prix`), strictement positif"},
 {"delaiApprovisionnement", "délai d'approvisionnement (`AF_DelaiAppro`) ; 0 ou absent : non écrit ; une valeur négative est transmise telle quelle"},
 {"quantiteMinimale", "quantité minimale de commande (`AF_QteMini`) ; 0 ou absent : non écrite ; non contrôlée"}},
-.codes = R"md(| `ARTICLE_PARENT_MANQUANT`, `ARTICLE_PARENT_INCONNU`, `SAGE_ARTICLE_PARENT` | comme pour `gescom.nomenclature.create` ; seule erreur de la réponse |
-| `FOURNISSEUR_MANQUANT` | « Le code fournisseur est obligatoire. » |
-| `FOURNISSEUR_INCONNU` | « Le fournisseur "F999" n'existe pas dans SAGE. » |
-| `SAGE_FOURNISSEUR` | la recherche du fournisseur échoue (à l'écriture : sa lecture) |
-| `PRIX_INVALIDE` | « Le prix doit être strictement positif. » ; contrôlé quel que soit le fournisseur |
-| `SAGE_FACTORY_TARIF_FOURNISSEUR`, `SAGE_CREATE` | la fabrique des tarifs fournisseurs de l'article est inaccessible, ou ne crée pas le tarif |
-| `SAGE_SET_ARTICLE`, `SAGE_SET_FOURNISSEUR`, `SAGE_PRIX`, `SAGE_DELAI_APPRO`, `SAGE_QTE_MINI` | Sage refuse l'article, le fournisseur ou une valeur du tarif |
-| `SAGE_WRITE` | Sage refuse l'enregistrement du tarif |)md",
+.codes = {
+{{"ARTICLE_PARENT_MANQUANT", "ARTICLE_PARENT_INCONNU", "SAGE_ARTICLE_PARENT"}, "comme pour `gescom.nomenclature.create` ; seule erreur de la réponse"},
+{{"FOURNISSEUR_MANQUANT"}, "« Le code fournisseur est obligatoire. »"},
+{{"FOURNISSEUR_INCONNU"}, R"md(« Le fournisseur "F999" n'existe pas dans SAGE. »)md"},
+{{"SAGE_FOURNISSEUR"}, "la recherche du fournisseur échoue (à l'écriture : sa lecture)"},
+{{"PRIX_INVALIDE"}, "« Le prix doit être strictement positif. » ; contrôlé quel que soit le fournisseur"},
+{{"SAGE_FACTORY_TARIF_FOURNISSEUR", "SAGE_CREATE"}, "la fabrique des tarifs fournisseurs de l'article est inaccessible, ou ne crée pas le tarif"},
+{{"SAGE_SET_ARTICLE", "SAGE_SET_FOURNISSEUR", "SAGE_PRIX", "SAGE_DELAI_APPRO", "SAGE_QTE_MINI"}, "Sage refuse l'article, le fournisseur ou une valeur du tarif"},
+{{"SAGE_WRITE"}, "Sage refuse l'enregistrement du tarif"},
+},
 .suite = R"md(Réponse : `identifiant` l'article tel que demandé, `message` « Tarif fournisseur créé pour
 PLANCHE-CHENE / FMARTIN. ».)md",
 .exemple = R"md({"methode":"gescom.tarifFournisseur.create","data":{"articleParent":"PLANCHE-CHENE","fournisseur":"FMARTIN","prix":12.4,"delaiApprovisionnement":10,"quantiteMinimale":50}})md",
@@ -1091,6 +1155,15 @@ model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete
   return avecLaMethode(requete, [&](const Entree& e) {
     return e.traiter(conn, requete.data, journal, avantEcriture);
   });
+}
+
+std::vector<std::string> clesNonLues(const model::Requete& requete) {
+  for (const Entree& e : methodes()) {
+    if (e.nom == requete.methode) {
+      return clesInconnues(e.forme, requete.data.texte());
+    }
+  }
+  return {};
 }
 
 model::Reponse aiguillerVerification(const sageom::Conn& conn, const model::Requete& requete,

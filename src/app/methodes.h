@@ -1,6 +1,7 @@
 // The method table: what a request's method name leads to.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "app/etapes.h"
@@ -19,6 +20,10 @@ model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete
 // The same, checks only: nothing is written.
 model::Reponse aiguillerVerification(const sageom::Conn& conn, const model::Requete& requete,
                                      Journal journal);
+
+// The keys of the request's data that its method does not read (see clesInconnues); none for an
+// unknown method.
+std::vector<std::string> clesNonLues(const model::Requete& requete);
 
 // Every row, in the order of the method reference.
 const std::vector<Entree>& methodes();

@@ -39,6 +39,7 @@ constexpr std::string_view usage =
     "                                 déplacé ; journal dans logs_verifications/ ; code 0 si ok\n"
     "  vandrake --methodes            la référence des méthodes (docs/METHODES.md)\n"
     "  vandrake --schema METHODE      le schéma JSON (draft 2020-12) de data pour METHODE\n"
+    "  vandrake --codes               le catalogue des codes d'erreur (docs/codes.json)\n"
     "  vandrake --version             la version\n"
     "  vandrake --aide, --help        cette aide\n"
     "Une demande nommée comme une option se donne avec son dossier : ./--aide\n";
@@ -72,6 +73,9 @@ std::optional<int> option(const std::vector<std::string>& arguments) {
   }
   if (premier == "--methodes") {
     return sortieTexte(referenceMethodes());
+  }
+  if (premier == "--codes") {
+    return sortieTexte(catalogueCodes());
   }
   if (premier == "--schema") {
     return arguments.size() < 2 ? erreurUsage("--schema : nom de méthode attendu")
@@ -116,8 +120,12 @@ int executer(const std::vector<std::string>& arguments) {
   }
   preparerAutomatisation();
   if (!arguments.empty() && arguments.front() == "--verifier") {
-    model::Reponse reponse = verifierFichier(arguments[1]);
-    return imprimer(reponse) && reponse.ok ? 0 : 1;
+    ResultatVerification verification = verifierFichier(arguments[1]);
+    const bool imprimee = imprimer(verification.reponse);
+    for (const std::string& cle : verification.clesInconnues) {
+      plateforme::ecrireErreur(fmt::format("avertissement: {}\n", cle));
+    }
+    return imprimee && verification.reponse.ok ? 0 : 1;
   }
   if (!arguments.empty() && arguments.front() == "--worker") {
     // Its warnings never hold up its answers, even when nobody reads them.

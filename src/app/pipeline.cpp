@@ -331,13 +331,16 @@ model::Reponse traiterRequete(const model::Requete& requete, Journal journal,
   return reponse;
 }
 
-model::Reponse verifierFichier(std::string_view chemin) {
+ResultatVerification verifierFichier(std::string_view chemin) {
   const std::int64_t debut = plateforme::instantMonotone();
+  auto duree = [&] { return (plateforme::instantMonotone() - debut) / 1'000'000; };
   const std::string fichier = plateforme::absolu(chemin);
   Examen examen = examiner(fichier, chemin);
   model::Reponse reponse;
+  std::vector<std::string> clesInconnues;
   if (examen.refus) {
     reponse = *std::move(examen.refus);
+    reponse.dureeMs = duree();
   } else {
     std::optional<applog::Logger> log = ouvrirLog(fichier, presDuProgramme("logs_verifications"));
     Journal journal = log ? &*log : nullptr;
@@ -354,13 +357,15 @@ model::Reponse verifierFichier(std::string_view chemin) {
         return model::Echec("CONNEXION_SAGE", pretee.faute().texte());
       }
       model::Reponse verifiee = aiguillerVerification(*pretee->conn, *requete, journal);
+      clesInconnues = clesNonLues(*requete);
       libererConnexion(verifiee, journal);
       return verifiee;
     });
+    // Stamped before the result line, which is then the response as it is answered.
+    reponse.dureeMs = duree();
     fermerLog(log, reponse);
   }
-  reponse.dureeMs = (plateforme::instantMonotone() - debut) / 1'000'000;
-  return reponse;
+  return {std::move(reponse), std::move(clesInconnues)};
 }
 
 } // namespace vandrake::app

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/etapes.h"
 #include "model/connexion.h"
@@ -37,7 +38,12 @@ model::Reponse traiterFichierPendant(std::string_view chemin,
 
 // The checks of the request at `chemin` against the live company, and nothing else: no record
 // written, no file moved; the step log goes to logs_verifications/ beside the executable.
-model::Reponse verifierFichier(std::string_view chemin);
+// Also the keys of its data that the method does not read, which a processing run ignores.
+struct ResultatVerification {
+  model::Reponse reponse;
+  std::vector<std::string> clesInconnues;
+};
+ResultatVerification verifierFichier(std::string_view chemin);
 
 // The connection-and-dispatch step of a resolved request; `avantEcriture` as for `aiguiller`.
 model::Reponse traiterRequete(const model::Requete& requete, Journal journal,

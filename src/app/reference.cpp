@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
 #include <set>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "json/forme.h"
 #include "json/json.h"
 #include "model/reponse.h"
+#include "model/travailleur.h"
 
 namespace vandrake::app {
 namespace {
@@ -32,12 +35,18 @@ Les tableaux des clés sont tirés des déclarations du programme : le type JSON
 changer : une clé absente garde la valeur vide de son type, texte vide, 0, faux ou liste vide). Les
 contrôles disent quelles clés sont obligatoires. Un `null` vaut une clé absente, sauf dans un objet
 « nom → texte », où il donne `DATA_INVALIDE`. Un entier s'écrit sans virgule ni exposant (`1.0` et
-`1e3` donnent `DATA_INVALIDE`) ; « entier (32 bits) » va de -2147483648 à 2147483647.
+`1e3` donnent `DATA_INVALIDE`, de même que `10.0` que certains encodeurs JSON écrivent pour 10) ;
+« entier (32 bits) » va de -2147483648 à 2147483647.
 
 Le schéma JSON (draft 2020-12) du `data` de chaque méthode est dans `schemas/<méthode>.schema.json`
 (`vandrake --schema <méthode>` l'affiche). Il décrit les clés sous leur forme exacte et refuse les
 autres : il ne peut pas dire que le programme reconnaît aussi une clé écrite dans une autre casse
-(`Reference` pour `reference`), ni qu'il ignore une clé inconnue. `vandrake --verifier CHEMIN.json`
+(`Reference` pour `reference`), ni qu'il ignore une clé inconnue. Il marque obligatoires les clés
+que les contrôles exigent (texte non vide, liste non vide, nombre strictement positif, valeur
+d'une énumération) et donne à chaque clé son sens. `schemas/requete.schema.json` décrit
+l'enveloppe, `schemas/reponse.schema.json` la réponse, `schemas/travailleur.schema.json` une ligne
+du travailleur après sa marque ; `docs/codes.json` est le catalogue des codes d'erreur
+(`vandrake --codes`). `vandrake --verifier CHEMIN.json`
 passe une demande par les contrôles de sa méthode contre la société, sans rien écrire (voir
 [DEPLOIEMENT.md](DEPLOIEMENT.md)).
 
@@ -46,22 +55,10 @@ contrôles, telle que l'exemple la donne, et la ligne d'écriture, qui ne vient 
 sans erreur. Cette page est produite par `vandrake --methodes` (voir `scripts/generer-reference.sh`).
 
 Erreurs communes à toutes les méthodes :
+)md";
 
-| code | cas |
-|---|---|
-| `FICHIER_INTROUVABLE` | le fichier de demande est absent ou illisible, ou le chemin ne nomme pas un fichier ordinaire (dossier, tube, périphérique) : un fichier illisible (droits) est journalisé et déplacé dans archives_erreurs ; un chemin absent laisse un journal qui ne tient que sa ligne de résultat, dans logs_erreurs à côté de l'exécutable (rien pour un fichier qu'un balayage a listé et qu'un autre processus a pris depuis) ; sinon rien n'est déplacé ni journalisé |
-| `FICHIER_REFUSE` | le chemin nomme un fichier de la société (fichier `.mae`/`.gcm`, nom réservé du dossier `om` comme `spc.json`, fichier d'un dossier `chat`) : rien n'est déplacé ni journalisé ; ou la demande dépasse 64 Mio (67108864 octets) : elle est refusée sans être lue et archivée en échec |
-| `JSON_INVALIDE` | son contenu n'est pas un objet JSON (une marque d'ordre d'octets en tête le rend invalide) |
-| `CONNEXION_INCONNUE` | pas d'identifiants (`chat/secrets.dat`), pas de fichier société ni de `spc.json` utilisable |
-| `CONNEXION_SAGE` | la connexion Sage ne peut pas être ouverte |
-| `METHODE_INCONNUE` | le nom de méthode n'est pas dans cette page |
-| `DATA_INVALIDE` | `data` ne se décode pas dans l'enregistrement de la méthode (un nombre hors de la portée d'un double dans un champ lu compris ; sous une clé inconnue il est ignoré, et un nombre plus petit que le plus petit double se lit 0) |
-| `MEMOIRE_INSUFFISANTE`, `ERREUR_INTERNE` | le traitement de la demande a été interrompu (mémoire épuisée, autre échec imprévu) : la demande est archivée en échec et la suivante est traitée |
-| `DEMANDE_EN_COURS` | la demande est traitée par un autre processus Vandrake vivant (sa marque est verrouillée) : elle n'est ni lue, ni journalisée, ni déplacée ; le balayage ne la liste pas |
-| `DEMANDE_INTERROMPUE` | « le traitement précédent de cette demande a été interrompu après le début de l'écriture dans SAGE : vérifiez dans SAGE avant de la déposer à nouveau » : SAGE n'est pas rappelé, la demande est journalisée et archivée en échec, sa marque retirée |
-| `RESERVATION_IMPOSSIBLE` | la marque de la demande ne peut pas être créée ou lue (dossier `om` en lecture seule…) : rien n'est écrit dans SAGE, la demande est archivée en échec |
-
-Une demande n'est jamais écrite deux fois. Quand ses contrôles sont passés, juste avant la
+constexpr std::string_view apresCommuns =
+    R"md(Une demande n'est jamais écrite deux fois. Quand ses contrôles sont passés, juste avant la
 première écriture dans SAGE, le programme pose une marque `om/.en-cours/<nom de la demande>`
 (créée d'un coup, déjà remplie et verrouillée : `flock` sous Linux, `LockFileEx` et un partage sans
 écriture sous Windows) qui porte le processus et l'heure du début, et la garde verrouillée jusqu'à
@@ -235,6 +232,78 @@ Statut verifierReponse(const Entree& e) {
   return {};
 }
 
+// Said in place of the numeric codes of a Sage process's own list of errors.
+constexpr std::string_view codesDeSage = "codes de Sage";
+
+std::string colonneCodes(const CasErreur& c) {
+  std::vector<std::string> morceaux;
+  if (c.deSage) {
+    morceaux.emplace_back(codesDeSage);
+  }
+  for (std::string_view code : c.codes) {
+    morceaux.push_back(fmt::format("`{}`", code));
+  }
+  return fmt::format("{}", fmt::join(morceaux, ", "));
+}
+
+std::string tableDesCodes(const std::vector<CasErreur>& table) {
+  std::string sortie = "| code | cas |\n|---|---|\n";
+  for (const CasErreur& c : table) {
+    sortie += fmt::format("| {} | {} |\n", colonneCodes(c), c.cas);
+  }
+  return sortie;
+}
+
+// The codes of the rows answered when Sage may already hold part of the work, each once.
+std::vector<std::string> codesApresEcriture(const std::vector<CasErreur>& table) {
+  std::vector<std::string> codes;
+  bool deSage = false;
+  for (const CasErreur& c : table) {
+    if (!c.ecrit) {
+      continue;
+    }
+    deSage = deSage || c.deSage;
+    for (std::string_view code : c.codes) {
+      if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
+        codes.emplace_back(code);
+      }
+    }
+  }
+  if (deSage) {
+    codes.emplace_back(codesDeSage);
+  }
+  return codes;
+}
+
+std::string ligneApresEcriture(const std::vector<CasErreur>& table) {
+  std::vector<std::string> codes = codesApresEcriture(table);
+  if (codes.empty()) {
+    return "Aucun code de cette méthode ne vient après une écriture dans SAGE.\n";
+  }
+  for (std::string& code : codes) {
+    if (code != codesDeSage) {
+      code = fmt::format("`{}`", code);
+    }
+  }
+  return fmt::format("Codes qui peuvent venir après une écriture (une partie du travail est "
+                     "alors dans SAGE) : {}.\n",
+                     fmt::join(codes, ", "));
+}
+
+nlohmann::ordered_json casEnJson(const std::vector<CasErreur>& table) {
+  nlohmann::ordered_json liste = nlohmann::ordered_json::array();
+  for (const CasErreur& c : table) {
+    nlohmann::ordered_json cas = {{"codes", c.codes}};
+    if (c.deSage) {
+      cas["codesDeSage"] = true;
+    }
+    cas["cas"] = c.cas;
+    cas["ecrit"] = c.ecrit;
+    liste.push_back(std::move(cas));
+  }
+  return liste;
+}
+
 // The section of the rows `premiere` to `derniere` (inclusive), which share one text.
 Resultat<std::string> section(const std::vector<const Entree*>& rangees) {
   const Entree& e = *rangees.front();
@@ -268,7 +337,7 @@ Resultat<std::string> section(const std::vector<const Entree*>& rangees) {
   if (!doc.regles.empty()) {
     sortie += fmt::format("\n{}\n", doc.regles);
   }
-  sortie += fmt::format("\n| code | cas |\n|---|---|\n{}\n", doc.codes);
+  sortie += fmt::format("\n{}\n{}", tableDesCodes(doc.codes), ligneApresEcriture(doc.codes));
   if (!doc.suite.empty()) {
     sortie += fmt::format("\n{}\n", doc.suite);
   }
@@ -289,7 +358,87 @@ Resultat<std::string> section(const std::vector<const Entree*>& rangees) {
   return sortie;
 }
 
-nlohmann::ordered_json schema(const Forme& forme) {
+using Sens = std::vector<Documentation::Sens>;
+
+const Documentation::Sens* sensDeCle(const Sens& sens, std::string_view cle) {
+  for (const Documentation::Sens& s : sens) {
+    for (const std::string& c : cles(s.cles)) {
+      if (c == cle) {
+        return &s;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// What the checks require of a key, as its meaning says it: "; obligatoire", "au moins un(e)",
+// "strictement positif", or a list of accepted texts.
+struct Exigence {
+  bool obligatoire = false;
+  bool auMoinsUn = false;
+  bool positif = false;
+};
+
+Exigence exigence(const Documentation::Sens& s, const Forme& forme) {
+  static const std::regex obligatoire("(^|; )obligatoire($|,| ;)");
+  static const std::regex positif("(^|[,;] )strictement positi");
+  const std::string texte(s.texte);
+  Exigence e;
+  static const std::regex auMoinsUn("(^|; )au moins une?($|,| ;| :)");
+  e.auMoinsUn = forme.sorte == Sorte::liste && std::regex_search(texte, auMoinsUn);
+  e.positif = (forme.sorte == Sorte::nombre || forme.sorte == Sorte::entier) &&
+              std::regex_search(texte, positif);
+  e.obligatoire =
+      std::regex_search(texte, obligatoire) || e.auMoinsUn || e.positif || !s.valeurs.empty();
+  return e;
+}
+
+nlohmann::ordered_json schema(const Forme& forme, const Sens& sens = {},
+                              const std::vector<Documentation::SousTable>& sousTables = {});
+
+// The schema of one key of a record, with its meaning and what the checks require of it.
+nlohmann::ordered_json schemaDeCle(const json::ChampForme& c, const Sens& sens,
+                                   const std::vector<Documentation::SousTable>& sousTables,
+                                   bool& obligatoire) {
+  nlohmann::ordered_json p = nlohmann::ordered_json::object();
+  const Documentation::Sens* s = sensDeCle(sens, c.cle);
+  if (s != nullptr) {
+    p["description"] = s->texte;
+  }
+  Sens sousSens;
+  for (const Documentation::SousTable& t : sousTables) {
+    if (t.champ == c.cle) {
+      sousSens = t.sens;
+    }
+  }
+  p.update(schema(c.forme, sousSens));
+  obligatoire = false;
+  if (s == nullptr) {
+    return p;
+  }
+  const Exigence e = exigence(*s, c.forme);
+  obligatoire = e.obligatoire;
+  if (!e.obligatoire) {
+    return p;
+  }
+  p["type"] = p["type"][0]; // a required key is not null
+  if (c.forme.sorte == Sorte::texte && s->valeurs.empty()) {
+    p["minLength"] = 1;
+  }
+  if (!s->valeurs.empty()) {
+    p["enum"] = s->valeurs;
+  }
+  if (e.auMoinsUn) {
+    p["minItems"] = 1;
+  }
+  if (e.positif) {
+    p["exclusiveMinimum"] = 0;
+  }
+  return p;
+}
+
+nlohmann::ordered_json schema(const Forme& forme, const Sens& sens,
+                              const std::vector<Documentation::SousTable>& sousTables) {
   using nlohmann::ordered_json;
   switch (forme.sorte) {
   case Sorte::booleen:
@@ -304,7 +453,7 @@ nlohmann::ordered_json schema(const Forme& forme) {
     // Free fields take scalars; the code that uses them refuses the rest.
     return {{"type", {"string", "number", "boolean", "null"}}};
   case Sorte::liste:
-    return {{"type", {"array", "null"}}, {"items", schema(forme.element.front())}};
+    return {{"type", {"array", "null"}}, {"items", schema(forme.element.front(), sens)}};
   case Sorte::table: {
     ordered_json valeurs = schema(forme.element.front());
     if (forme.element.front().sorte == Sorte::texte) {
@@ -316,18 +465,108 @@ nlohmann::ordered_json schema(const Forme& forme) {
     break;
   }
   ordered_json proprietes = ordered_json::object();
+  std::vector<std::string> requises;
   for (const json::ChampForme& c : forme.champs) {
-    proprietes[c.cle] = schema(c.forme);
+    bool obligatoire = false;
+    proprietes[c.cle] = schemaDeCle(c, sens, sousTables, obligatoire);
+    if (obligatoire) {
+      requises.push_back(c.cle);
+    }
   }
-  return {
-      {"type", {"object", "null"}}, {"properties", proprietes}, {"additionalProperties", false}};
+  ordered_json objet = {{"type", {"object", "null"}}, {"properties", proprietes}};
+  if (!requises.empty()) {
+    objet["required"] = requises;
+  }
+  objet["additionalProperties"] = false;
+  return objet;
+}
+
+// The schema of what the program writes: exact types, every key it always writes required.
+nlohmann::ordered_json schemaEcrit(const Forme& forme) {
+  using nlohmann::ordered_json;
+  switch (forme.sorte) {
+  case Sorte::booleen:
+    return {{"type", "boolean"}};
+  case Sorte::texte:
+    return {{"type", "string"}};
+  case Sorte::entier:
+    return {{"type", "integer"}};
+  case Sorte::nombre:
+    return {{"type", "number"}};
+  case Sorte::libre:
+    return {{"type", {"string", "number", "boolean", "null"}}};
+  case Sorte::liste:
+    return {{"type", "array"}, {"items", schemaEcrit(forme.element.front())}};
+  case Sorte::table:
+    return {{"type", "object"}, {"additionalProperties", schemaEcrit(forme.element.front())}};
+  case Sorte::enregistrement:
+    break;
+  }
+  ordered_json proprietes = ordered_json::object();
+  std::vector<std::string> requises;
+  for (const json::ChampForme& c : forme.champs) {
+    proprietes[c.cle] = schemaEcrit(c.forme);
+    if (!c.omis) {
+      requises.push_back(c.cle);
+    }
+  }
+  return {{"type", "object"},
+          {"properties", proprietes},
+          {"required", requises},
+          {"additionalProperties", false}};
+}
+
+nlohmann::ordered_json entete(std::string_view titre, std::string_view description) {
+  return {{"$schema", "https://json-schema.org/draft/2020-12/schema"},
+          {"title", titre},
+          {"description", description}};
+}
+
+// The schemas of the envelope, of a response and of a worker's line, by their file names.
+std::optional<nlohmann::ordered_json> schemaCommun(std::string_view nom) {
+  using nlohmann::ordered_json;
+  if (nom == "requete") {
+    std::vector<std::string_view> noms;
+    for (const Entree& e : methodes()) {
+      noms.push_back(e.nom);
+    }
+    ordered_json racine = entete(
+        "demande", "Un fichier de demande : la méthode et son data, que le schéma "
+                   "<methode>.schema.json décrit. Une clé inconnue de l'enveloppe est ignorée.");
+    racine.update(
+        {{"type", "object"},
+         {"properties",
+          {{"methode", {{"description", "le nom de la méthode, octet par octet"}, {"enum", noms}}},
+           {"data", {{"description", "les données de la méthode"}, {"type", "object"}}}}},
+         {"required", {"methode", "data"}}});
+    return racine;
+  }
+  if (nom == "reponse") {
+    ordered_json racine =
+        entete("réponse", "La réponse d'une demande, sur une ligne (docs/METHODES.md).");
+    racine.update(schemaEcrit(json::formeDe<model::Reponse>()));
+    return racine;
+  }
+  if (nom == "travailleur") {
+    ordered_json racine = entete(
+        "ligne du travailleur",
+        "Une ligne de réponse du travailleur, après la marque « @@VANDRAKE@@ » et un blanc : "
+        "d'abord l'annonce qu'il est prêt, puis une réponse par demande.");
+    racine["oneOf"] = {schemaEcrit(json::formeDe<model::Pret>()),
+                       schemaEcrit(json::formeDe<model::Reponse>())};
+    return racine;
+  }
+  return std::nullopt;
 }
 
 } // namespace
 
 Resultat<std::string> referenceMethodes() {
   std::string sortie(introduction);
-  sortie += "\n";
+  sortie += fmt::format("\n{}\n{}\n", tableDesCodes(codesCommuns()), apresCommuns);
+  sortie += fmt::format("\nErreurs du travailleur (`--worker`), pour une ligne qui ne nomme pas "
+                        "de demande :\n\n{}",
+                        tableDesCodes(codesDuTravailleur()));
   const auto& table = methodes();
   for (std::size_t i = 0; i < table.size();) {
     std::vector<const Entree*> rangees{&table[i]};
@@ -343,7 +582,38 @@ Resultat<std::string> referenceMethodes() {
   return sortie;
 }
 
+std::string catalogueCodes() {
+  nlohmann::ordered_json methodesJson = nlohmann::ordered_json::object();
+  for (const Entree& e : methodes()) {
+    std::vector<std::string> apres = codesApresEcriture(e.doc.codes);
+    const bool deSage = std::erase(apres, std::string(codesDeSage)) > 0;
+    nlohmann::ordered_json methode = {{"codes", casEnJson(e.doc.codes)}, {"apresEcriture", apres}};
+    if (deSage) {
+      methode["codesDeSageApresEcriture"] = true;
+    }
+    methodesJson[std::string(e.nom)] = std::move(methode);
+  }
+  nlohmann::ordered_json catalogue = {
+      {"description",
+       "Codes d'erreur de Vandrake : ceux de toute demande (communs), ceux du travailleur et ceux "
+       "de chaque méthode. cas : quand le code est répondu (Markdown) ; ecrit : SAGE peut déjà "
+       "tenir une partie du travail (renvoyer la demande la doublerait) ; codesDeSage : aussi les "
+       "codes numériques de la liste d'erreurs d'un traitement Sage ; apresEcriture : les codes "
+       "qui "
+       "peuvent venir après une écriture (codesDeSageApresEcriture : ceux de Sage aussi) ; <n> : "
+       "un "
+       "nombre. Produit "
+       "par vandrake --codes."},
+      {"communs", casEnJson(codesCommuns())},
+      {"travailleur", casEnJson(codesDuTravailleur())},
+      {"methodes", methodesJson}};
+  return catalogue.dump(2) + "\n";
+}
+
 Resultat<std::string> schemaMethode(std::string_view nom) {
+  if (std::optional<nlohmann::ordered_json> commun = schemaCommun(nom)) {
+    return commun->dump(2) + "\n";
+  }
   const Entree* e = entree(nom);
   if (e == nullptr) {
     return Faute(fmt::format("méthode {} inconnue", nom));
@@ -354,7 +624,9 @@ Resultat<std::string> schemaMethode(std::string_view nom) {
       {"description", "Clés sous leur forme exacte ; le programme reconnaît aussi une clé écrite "
                       "dans une autre casse et ignore une clé inconnue, ce qu'un schéma ne peut "
                       "pas dire (voir docs/METHODES.md)."}};
-  racine.update(schema(e->forme));
+  nlohmann::ordered_json data = schema(e->forme, sensDe(*e), e->doc.sousTables);
+  data["type"] = "object";
+  racine.update(data);
   return racine.dump(2) + "\n";
 }
 

@@ -13,6 +13,10 @@ namespace vandrake::app {
 // without meaning, a meaning without key, an example that does not decode).
 Resultat<std::string> referenceMethodes();
 
+// The catalogue of error codes (docs/codes.json): the common codes, the worker's and every
+// method's, each row with when it is answered and whether Sage may hold part of the work.
+std::string catalogueCodes();
+
 // The JSON Schema (draft 2020-12) of the `data` of the method named `nom`, indented.
 Resultat<std::string> schemaMethode(std::string_view nom);
 

@@ -23,8 +23,15 @@ template <typename T> Statut emettre(const SortieLignes& sortie, const T& valeur
   return sortie(fmt::format("{}{}\n", marqueur, *texte));
 }
 
-bool lireDemande(const std::string& ligne, model::demandeTravailleur& demande) {
-  return json::lire(ligne, demande) && !demande.fichier.empty();
+// The line's request, or why it is not one: the decoder's reason, as the file mode gives it.
+Statut lireDemande(const std::string& ligne, model::demandeTravailleur& demande) {
+  if (Statut lue = json::lire(ligne, demande); !lue) {
+    return lue;
+  }
+  if (demande.fichier.empty()) {
+    return Faute("clé \"fichier\" absente ou vide");
+  }
+  return {};
 }
 
 model::Reponse repondre(const LigneLue& ligne) {
@@ -34,8 +41,10 @@ model::Reponse repondre(const LigneLue& ligne) {
                                     LecteurLignes::tailleMaximale));
   }
   model::demandeTravailleur demande;
-  if (!lireDemande(ligne.texte, demande)) {
-    return model::Echec("DEMANDE_INVALIDE", "ligne attendue : {\"fichier\":\"<chemin>\"}");
+  if (Statut lue = lireDemande(ligne.texte, demande); !lue) {
+    return model::Echec(
+        "DEMANDE_INVALIDE",
+        fmt::format("ligne attendue : {{\"fichier\":\"<chemin>\"}}: {}", lue.faute().texte()));
   }
   return traiterFichierPendant(demande.fichier);
 }

@@ -57,6 +57,28 @@ void tousLesFichiers(const std::string& dossier, std::vector<std::string>& fichi
   }
 }
 
+// The standard output of a run kept for the schema test (scripts/valider-schemas.py) in the
+// folder the build names: one file per run of the test, its arguments as a JSON array on the
+// first line, then the output as written.
+void garderSortie(const std::vector<std::string>& arguments, const std::string& sortie) {
+#ifdef VANDRAKE_REPONSES_ESSAIS
+  const std::optional<std::string> dossier = VANDRAKE_REPONSES_ESSAIS;
+#else
+  const std::optional<std::string> dossier;
+#endif
+  const ::testing::TestInfo* essai = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!dossier || essai == nullptr) {
+    return;
+  }
+  static int numero = 0;
+  std::string nom = std::string(essai->test_suite_name()) + "." + essai->name() + "-" +
+                    std::to_string(++numero) + ".sortie";
+  std::replace(nom.begin(), nom.end(), '/', '_');
+  EXPECT_TRUE(plateforme::creerDossiers(*dossier));
+  EXPECT_TRUE(plateforme::ecrireFichier(plateforme::joindre(*dossier, nom),
+                                        nlohmann::json(arguments).dump() + "\n" + sortie));
+}
+
 // "[HH:MM:SS.mmm] texte" gives "texte"; other lines stay whole.
 std::string texteEtape(const std::string& ligne) {
   const bool horodatee = ligne.size() > 15 && ligne[0] == '[' && ligne[13] == ']' &&
@@ -200,6 +222,9 @@ Execution Arbre::lancer(const std::vector<std::string>& arguments, std::string_v
                       lireOuVide(flux.erreur)};
   sorties_.push_back(execution.sortie);
   sorties_.push_back(execution.erreur);
+  if (sortie.empty()) {
+    garderSortie(arguments, execution.sortie);
+  }
   return execution;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/methodes.h"
+#include "app/reference.h"
 #include "sageom/conn.h"
 #include "simulateur/test_support/simulateur_essai.h"
 
@@ -273,6 +274,39 @@ const std::set<std::string> causesPerdues = {
     "InfoLibre.Item",             // likewise
 };
 
+// The code as the tables of codes write it: the number of an allocation is "<n>".
+std::string codeDeclare(const std::string& code) {
+  static const std::regex numero("^(SAGE_ANALYTIQUE_)[0-9]+_");
+  return std::regex_replace(code, numero, "$1<n>_");
+}
+
+// The answered code is one its method declares, and, when Sage kept part of the work, one it
+// declares as coming after a write: the reference's list of those codes cannot drift from what
+// the operations do.
+void verifierDeclare(const std::string& methode, const model::Erreur& e, bool ecrit) {
+  const auto& table = methodes();
+  auto entree =
+      std::find_if(table.begin(), table.end(), [&](const Entree& t) { return t.nom == methode; });
+  ASSERT_NE(entree, table.end()) << methode;
+  const std::string code = codeDeclare(e.code);
+  const bool deSage = !code.empty() && std::all_of(code.begin(), code.end(),
+                                                   [](char c) { return c >= '0' && c <= '9'; });
+  bool declare = false;
+  bool declareEcrit = false;
+  for (const CasErreur& cas : entree->doc.codes) {
+    if (deSage ? cas.deSage
+               : std::find(cas.codes.begin(), cas.codes.end(), code) != cas.codes.end()) {
+      declare = true;
+      declareEcrit = declareEcrit || cas.ecrit;
+    }
+  }
+  EXPECT_TRUE(declare) << methode << " ne déclare pas " << e.code;
+  if (ecrit) {
+    EXPECT_TRUE(declareEcrit) << methode << " ne déclare pas " << e.code
+                              << " après une écriture: " << e.message;
+  }
+}
+
 struct Issue {
   model::Reponse reponse;
   Json avant; // the company as the request found it
@@ -318,6 +352,61 @@ protected:
     return issue;
   }
 
+  // The request checked only, on a fresh copy of `societe`.
+  model::Reponse verifier(const Json& societe, const std::string& methode, const Json& data) {
+    const std::string chemin = ecrireSociete(societe);
+    const model::Connexion connexion{.mode = "mae",
+                                     .mae = chemin,
+                                     .login = std::string(essai::utilisateur),
+                                     .motDePasse = std::string(essai::motDePasse)};
+    Resultat<sageom::Conn> conn = sageom::Open(connexion);
+    if (!conn) {
+      ADD_FAILURE() << conn.faute().texte();
+      return {};
+    }
+    return aiguillerVerification(*conn, {connexion, methode, json::Brut(data.dump())}, nullptr);
+  }
+
+  // A request the checks accept, without one key its method's schema requires (at the top, or
+  // in the first record of a list), or with a text outside one of its enumerations, is refused
+  // by the checks: the schema requires nothing that the checks do not.
+  void chaqueCleRequiseRetiree(const Json& societe, const Demande& d) {
+    Resultat<std::string> texte = schemaMethode(d.methode);
+    ASSERT_TRUE(texte);
+    const Json schema = Json::parse(*texte);
+    auto retirer = [&](const Json& requises, auto&& sans) {
+      for (const Json& cle : requises) {
+        Json data = d.data;
+        if (!sans(data, cle.get<std::string>())) {
+          continue;
+        }
+        const model::Reponse r = verifier(societe, d.methode, data);
+        ++retirees_;
+        EXPECT_FALSE(r.ok) << d.fichier << " sans " << cle << " passe les contrôles";
+      }
+    };
+    retirer(schema.value("required", Json::array()),
+            [](Json& data, const std::string& cle) { return data.erase(cle) > 0; });
+    for (const auto& [cle, propriete] : schema["properties"].items()) {
+      if (propriete.contains("enum") && d.data.contains(cle)) {
+        Json data = d.data;
+        data[cle] = data[cle].get<std::string>() + "x";
+        ++retirees_;
+        EXPECT_FALSE(verifier(societe, d.methode, data).ok)
+            << d.fichier << " avec " << cle << "=" << data[cle] << " passe les contrôles";
+      }
+    }
+    for (const auto& [liste, propriete] : schema["properties"].items()) {
+      if (!propriete.contains("items") || !propriete["items"].contains("required")) {
+        continue;
+      }
+      retirer(propriete["items"]["required"], [&](Json& data, const std::string& cle) {
+        return data.contains(liste) && data[liste].is_array() && !data[liste].empty() &&
+               data[liste][0].erase(cle) > 0;
+      });
+    }
+  }
+
   // The request with each of the calls it makes failing in turn.
   void chaqueAppelEnEchec(const Json& societe, const Demande& d) {
     const std::string refus = essai::texteAutomation(essai::codes::exception, texteFaute);
@@ -345,6 +434,9 @@ protected:
           }
           EXPECT_TRUE(cite || causesPerdues.contains(espece + "." + membre)) << enTexte(r);
           const bool ecrit = issue.apres != issue.avant;
+          for (const model::Erreur& e : r.erreurs) {
+            verifierDeclare(d.methode, e, ecrit);
+          }
           EXPECT_EQ(ditEnregistre(r.erreurs.back().message), ecrit)
               << enTexte(r) << "\n"
               << Json::diff(issue.avant, issue.apres).dump().substr(0, 400);
@@ -356,6 +448,7 @@ protected:
   std::map<std::string, std::map<std::string, int>> appels_;
   std::set<std::string> atteints_;
   std::set<std::string> toleres_;
+  int retirees_ = 0;
 };
 
 TEST_P(Matrice, ChaqueAppelEnEchecDonneUnCodeSageEtNeLaisseRien) {
@@ -381,6 +474,7 @@ TEST_P(Matrice, ChaqueAppelEnEchecDonneUnCodeSageEtNeLaisseRien) {
     }
     if (duGroupe && r.ok) {
       ++executees;
+      chaqueCleRequiseRetiree(societe, d);
       chaqueAppelEnEchec(societe, d);
     }
     // A business stop from company data: its code is reached; it says whether Sage kept a part.
@@ -389,6 +483,7 @@ TEST_P(Matrice, ChaqueAppelEnEchecDonneUnCodeSageEtNeLaisseRien) {
         if (e.code.starts_with("SAGE_")) {
           atteints_.insert(e.code);
         }
+        verifierDeclare(d.methode, e, reussie.apres != reussie.avant);
       }
       EXPECT_EQ(ditEnregistre(r.erreurs.back().message), reussie.apres != reussie.avant)
           << d.fichier << " " << enTexte(r);
@@ -404,7 +499,8 @@ TEST_P(Matrice, ChaqueAppelEnEchecDonneUnCodeSageEtNeLaisseRien) {
                       std::back_inserter(manquants));
   int atteints = static_cast<int>(possibles.size() - manquants.size());
   std::cout << "[matrice] " << g.nom << " : " << executees << " demande(s), " << atteints << "/"
-            << possibles.size() << " codes atteints";
+            << possibles.size() << " codes atteints, " << retirees_
+            << " clé(s) requise(s) ou énumérée(s) essayée(s)";
   for (const std::string& m : manquants) {
     std::cout << " -" << m;
   }

@@ -11,9 +11,13 @@ using nlohmann::json;
 
 constexpr std::string_view marqueur = "@@VANDRAKE@@ ";
 const std::string pret = R"(@@VANDRAKE@@ {"pret":true,"version":"1.2.18"})";
-const std::string demandeInvalide =
-    R"(@@VANDRAKE@@ {"ok":false,"erreurs":[{"code":"DEMANDE_INVALIDE",)"
-    R"("message":"ligne attendue : {\"fichier\":\"\u003cchemin\u003e\"}"}],"dureeMs":0})";
+// The refusal of a line that is not a request, with the reason that follows the expected form.
+std::string refus(std::string_view raison) {
+  return R"(@@VANDRAKE@@ {"ok":false,"erreurs":[{"code":"DEMANDE_INVALIDE",)"
+         R"("message":"ligne attendue : {\"fichier\":\"\u003cchemin\u003e\"}: )" +
+         std::string(raison) + R"("}],"dureeMs":0})";
+}
+const std::string demandeInvalide = refus(R"(clé \"fichier\" absente ou vide)");
 
 const char* const collaborateur = R"({"methode":"compta.collaborateur.create",)"
                                   R"("data":{"matricule":"M001","nom":"Durand","prenom":"Marie"}})";
@@ -67,12 +71,37 @@ TEST_F(Travailleur, AnnonceQuIlEstPretAvantDeLireEtFinitSansEntree) {
   EXPECT_EQ(e.sortie, pret + "\n");
 }
 
-TEST_F(Travailleur, LesLignesVidesSontSauteesEtLesDemandesMalFormeesRefusees) {
-  Execution e = servir("\n\r\nhello\n{}\n{\"fichier\":\"\"}\n[]\nnull\n\n{\"fichier\":12}");
+// Each refusal says why the line is not a request: a Windows path written without escaping its
+// backslashes is named as such.
+TEST_F(Travailleur, LesLignesVidesSontSauteesEtLesDemandesMalFormeesRefuseesAvecLeurRaison) {
+  const struct {
+    std::string ligne;
+    std::string raison; // a part of the refusal's reason
+  } cas[] = {
+      {"hello", "syntaxe invalide"},
+      {"{}", R"(clé \"fichier\" absente ou vide)"},
+      {R"({"fichier":""})", R"(clé \"fichier\" absente ou vide)"},
+      {"null", R"(clé \"fichier\" absente ou vide)"},
+      {"[]", "impossible de lire une liste"},
+      {R"({"fichier":12})", R"(impossible de lire un nombre dans le champ \"fichier\")"},
+      {R"({"fichier":"C:\dossiers\A\om\a.json"})", "forbidden character after backslash"},
+  };
+  std::string entree = "\n\r\n";
+  for (const auto& c : cas) {
+    entree += c.ligne + "\n\n";
+  }
+  Execution e = servir(entree);
   EXPECT_EQ(e.statut, 0);
-  std::vector<std::string> attendues(6, demandeInvalide);
-  attendues.insert(attendues.begin(), pret);
-  EXPECT_EQ(lignes(e.sortie), attendues);
+  std::vector<std::string> sorties = lignes(e.sortie);
+  ASSERT_EQ(sorties.size(), std::size(cas) + 1) << e.sortie;
+  EXPECT_EQ(sorties.front(), pret);
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    SCOPED_TRACE(cas[i].ligne);
+    EXPECT_TRUE(sorties[i + 1].starts_with(refus("").substr(0, refus("").find(": \"}]"))))
+        << sorties[i + 1];
+    EXPECT_TRUE(contientTexte(sorties[i + 1], cas[i].raison)) << sorties[i + 1];
+  }
+  EXPECT_EQ(sorties[2], demandeInvalide);
   // No log, no archive: the folder holds the program alone.
   EXPECT_EQ(arbre.noms("").size(), 1u);
 }

@@ -44,21 +44,26 @@ Resultat<std::int32_t> numeroEcriture(std::string_view texte) {
 
 std::optional<model::Reponse> ajouterAnalytique(const Conn& conn, const Objet& ecriture, int numero,
                                                 const model::EcritureAnalytiqueDTO& v) {
-  auto code = [numero](std::string_view etape) {
-    return fmt::format("SAGE_ANALYTIQUE_{}_{}", numero, etape);
-  };
+  // Each code written whole, the allocation's number in its place.
+  auto code = [numero](std::string_view motif) { return fmt::format(fmt::runtime(motif), numero); };
   Objet plan, section, fabrique, ventilation;
   Sequence s;
-  s.etape(code("PLAN"), [&] { return dans(plan, LireAnalytique(conn, planOuDefaut(v.plan))); })
-      .etape(code("COMPTEA"), [&] { return dans(section, LireCompteA(conn, plan, v.section)); })
-      .etape(code("FACTORY"),
+  s.etape(code("SAGE_ANALYTIQUE_{}_PLAN"),
+          [&] { return dans(plan, LireAnalytique(conn, planOuDefaut(v.plan))); })
+      .etape(code("SAGE_ANALYTIQUE_{}_COMPTEA"),
+             [&] { return dans(section, LireCompteA(conn, plan, v.section)); })
+      .etape(code("SAGE_ANALYTIQUE_{}_FACTORY"),
              [&] { return dans(fabrique, GetPropDispatchStrict(ecriture, "FactoryEcritureA")); })
-      .etape(code("CREATE"), [&] { return dans(ventilation, creerEtLiberer(fabrique)); })
-      .etape(code("SET_COMPTEA"), [&] { return PutProp(ventilation, "CompteA", section); })
-      .etape(code("MONTANT"), [&] { return PutProp(ventilation, "EA_Montant", v.montant); })
-      .etapeSi(v.quantite != 0, code("QUANTITE"),
+      .etape(code("SAGE_ANALYTIQUE_{}_CREATE"),
+             [&] { return dans(ventilation, creerEtLiberer(fabrique)); })
+      .etape(code("SAGE_ANALYTIQUE_{}_SET_COMPTEA"),
+             [&] { return PutProp(ventilation, "CompteA", section); })
+      .etape(code("SAGE_ANALYTIQUE_{}_MONTANT"),
+             [&] { return PutProp(ventilation, "EA_Montant", v.montant); })
+      .etapeSi(v.quantite != 0, code("SAGE_ANALYTIQUE_{}_QUANTITE"),
                [&] { return PutProp(ventilation, "EA_Quantite", v.quantite); })
-      .etape(code("WRITE"), [&] { return CallMethodVoid(ventilation, "WriteDefault"); });
+      .etape(code("SAGE_ANALYTIQUE_{}_WRITE"),
+             [&] { return CallMethodVoid(ventilation, "WriteDefault"); });
   return std::move(s).issue();
 }
 

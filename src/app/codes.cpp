@@ -1,0 +1,62 @@
+#include "app/codes.h"
+
+namespace vandrake::app {
+
+const std::vector<CasErreur>& codesCommuns() {
+  static const std::vector<CasErreur> table = {
+      {{"FICHIER_INTROUVABLE"},
+       "le fichier de demande est absent ou illisible, ou le chemin ne nomme pas un fichier "
+       "ordinaire (dossier, tube, périphérique) : un fichier illisible (droits) est journalisé et "
+       "déplacé dans archives_erreurs ; un chemin absent laisse un journal qui ne tient que sa "
+       "ligne de résultat, dans logs_erreurs à côté de l'exécutable (rien pour un fichier qu'un "
+       "balayage a listé et qu'un autre processus a pris depuis) ; sinon rien n'est déplacé ni "
+       "journalisé"},
+      {{"FICHIER_REFUSE"},
+       "le chemin nomme un fichier de la société (fichier `.mae`/`.gcm`, nom réservé du dossier "
+       "`om` comme `spc.json`, fichier d'un dossier `chat`) : rien n'est déplacé ni journalisé ; "
+       "ou la demande dépasse 64 Mio (67108864 octets) : elle est refusée sans être lue et "
+       "archivée en échec"},
+      {{"JSON_INVALIDE"},
+       "son contenu n'est pas un objet JSON (une marque d'ordre d'octets en "
+       "tête le rend invalide)"},
+      {{"CONNEXION_INCONNUE"},
+       "pas d'identifiants (`chat/secrets.dat`), pas de fichier société "
+       "ni de `spc.json` utilisable"},
+      {{"CONNEXION_SAGE"}, "la connexion Sage ne peut pas être ouverte"},
+      {{"METHODE_INCONNUE"}, "le nom de méthode n'est pas dans cette page"},
+      {{"DATA_INVALIDE"},
+       "`data` ne se décode pas dans l'enregistrement de la méthode (un nombre hors de la portée "
+       "d'un double dans un champ lu compris ; sous une clé inconnue il est ignoré, et un nombre "
+       "plus petit que le plus petit double se lit 0)"},
+      {{"MEMOIRE_INSUFFISANTE", "ERREUR_INTERNE"},
+       "le traitement de la demande a été interrompu (mémoire épuisée, autre échec imprévu) : la "
+       "demande est archivée en échec et la suivante est traitée ; l'interruption a pu venir "
+       "après une écriture",
+       dejaEcrit},
+      {{"DEMANDE_EN_COURS"},
+       "la demande est traitée par un autre processus Vandrake vivant (sa marque est "
+       "verrouillée) : elle n'est ni lue, ni journalisée, ni déplacée ; le balayage ne la liste "
+       "pas"},
+      {{"DEMANDE_INTERROMPUE"},
+       "« le traitement précédent de cette demande a été interrompu après le début de l'écriture "
+       "dans SAGE : vérifiez dans SAGE avant de la déposer à nouveau » : SAGE n'est pas rappelé, "
+       "la demande est journalisée et archivée en échec, sa marque retirée",
+       dejaEcrit},
+      {{"RESERVATION_IMPOSSIBLE"},
+       "la marque de la demande ne peut pas être créée ou lue (dossier `om` en lecture seule…) : "
+       "rien n'est écrit dans SAGE, la demande est archivée en échec"},
+  };
+  return table;
+}
+
+const std::vector<CasErreur>& codesDuTravailleur() {
+  static const std::vector<CasErreur> table = {
+      {{"DEMANDE_INVALIDE"},
+       "la ligne n'est pas `{\"fichier\":\"<chemin>\"}` (la raison du décodeur suit), ou elle "
+       "dépasse 1 Mio : rien n'est lu ni écrit, le travailleur continue"},
+      {{"SERIALISATION"}, "la réponse ne peut pas être écrite en JSON"},
+  };
+  return table;
+}
+
+} // namespace vandrake::app
