@@ -232,10 +232,33 @@ Json societeDemo() {
 }
 
 // A failure message that says Sage kept part of the work (" (écriture enregistrée dans SAGE)",
-// " (règlement 1 enregistré, non imputé)").
+// " (règlement 1 enregistré dans SAGE, non imputé)"): one rule for every partial write.
 bool ditEnregistre(const std::string& message) {
-  static const std::regex mention(" \\([^()]* enregistr[ée]+s?(,| dans SAGE)[^()]*\\)$");
+  static const std::regex mention(" \\([^()]* enregistr[ée]+s? dans SAGE(, [^()]*)?\\)$");
   return std::regex_search(message, mention);
+}
+
+// Commercial methods whose failure after a write names the record as their success does
+// (`piece` or `identifiant`), so that the feeding program finds it without sending again.
+const std::set<std::string> nommentCeQuIlsEcrivent = {
+    "gescom.document.create",
+    "gescom.document.transform",
+    "gescom.reglement.create",
+    "gescom.documentInterne.create",
+    "gescom.preparationFabrication.create",
+    "gescom.ordreFabrication.create",
+    "gescom.bonFabrication.create",
+    "gescom.fabrication.transformer",
+    "gescom.mouvementStock.create",
+    "gescom.transfertDepot.create",
+};
+
+// The calls that read that name: when they fail, there is nothing to name.
+bool litLeNom(const std::string& methode, const std::string& membre) {
+  if (membre == "DO_Piece" || membre == "ListDocumentsResult") {
+    return true;
+  }
+  return methode == "gescom.document.transform" && (membre == "Count" || membre == "Item");
 }
 
 // The company without the empty tables that a lookup leaves in the stand-in's state.
@@ -348,6 +371,9 @@ protected:
           EXPECT_EQ(ditEnregistre(r.erreurs.back().message), ecrit)
               << enTexte(r) << "\n"
               << Json::diff(issue.avant, issue.apres).dump().substr(0, 400);
+          if (ecrit && nommentCeQuIlsEcrivent.contains(d.methode) && !litLeNom(d.methode, membre)) {
+            EXPECT_FALSE(r.piece.empty() && r.identifiant.empty()) << enTexte(r);
+          }
         }
       }
     }
