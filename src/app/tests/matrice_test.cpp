@@ -286,14 +286,15 @@ std::string enTexte(const model::Reponse& r) {
 // Calls whose failure, mid-write, a lookup turns into a business answer that does not carry
 // Sage's text: the failure stays coded and nothing leaks, but its cause is lost.
 const std::set<std::string> causesPerdues = {
-    "Ecriture.EC_No",             // SAGE_ANALYTIQUE_EC_NO: the entry number read back as ""
-    "Collection.Item",            // SAGE_FAMILLE: the family list skips an unreadable item
-    "Famille.FA_CodeFamille",     // SAGE_FAMILLE: likewise
-    "DocumentVente.DO_NetAPayer", // SAGE_MONTANT: an unreadable amount reads as 0
-    "DocumentVente.DO_Piece",     // SAGE_FACTURE: an unreadable piece reads as empty
-    "DocumentEcheance.DR_No",     // SAGE_ECHEANCE_INCONNUE: an unreadable instalment is skipped
-    "DocumentLigne.InfoLibre",    // SAGE_LIGNE: the free field retried with another type
-    "InfoLibre.Item",             // likewise
+    "Ecriture.EC_No",              // SAGE_ANALYTIQUE_EC_NO: the entry number read back as ""
+    "Collection.Item",             // SAGE_FAMILLE: the family list skips an unreadable item
+    "Famille.FA_CodeFamille",      // SAGE_FAMILLE: likewise
+    "DocumentVente.DO_NetAPayer",  // SAGE_MONTANT: an unreadable amount reads as 0
+    "DocumentEcheance.DR_Montant", // SAGE_MONTANT: likewise for an instalment
+    "DocumentVente.DO_Piece",      // SAGE_FACTURE: an unreadable piece reads as empty
+    "DocumentEcheance.DR_No",      // SAGE_ECHEANCE_INCONNUE: an unreadable instalment is skipped
+    "DocumentLigne.InfoLibre",     // SAGE_LIGNE: the free field retried with another type
+    "InfoLibre.Item",              // likewise
 };
 
 struct Issue {

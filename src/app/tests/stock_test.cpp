@@ -85,7 +85,9 @@ TEST_F(Stocks, UneDemandeDeChaqueMethode) {
   EXPECT_EQ(liste[2]["reponse"]["piece"], "P210-00001") << liste[2].dump();
   EXPECT_EQ(liste[3]["reponse"]["piece"], "P210-00002") << liste[3].dump();
   EXPECT_EQ(liste[4]["reponse"]["erreurs"], json::parse(R"([{"code":"DEPOTS_IDENTIQUES",
-    "message":"Le dépôt de destination doit être différent du dépôt d'origine."}])"));
+    "message":"Le dépôt de destination doit être différent du dépôt d'origine."},
+    {"code":"EMPLACEMENT_INCONNU",
+     "message":"Ligne 1 : l'emplacement \"B2\" n'existe pas dans le dépôt \"Nord\"."}])"));
 
   EXPECT_EQ(etapes("a-entree", true),
             (std::vector<std::string>{
@@ -168,7 +170,7 @@ TEST_F(Stocks, RienAvantDEcrirePuisLaPieceDeCeQuiEstEcrit) {
   ASSERT_EQ(insuffisant["erreurs"].size(), 1u);
   EXPECT_EQ(insuffisant["erreurs"][0]["code"], "7");
   EXPECT_TRUE(contientTexte(insuffisant["erreurs"][0]["message"].get<std::string>(),
-                            "demandé(s). (document enregistré dans SAGE)"))
+                            "demandé(s)). (document enregistré dans SAGE)"))
       << insuffisant.dump();
 
   json refusee = liste[2]["reponse"];
