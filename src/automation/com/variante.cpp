@@ -207,7 +207,8 @@ std::optional<Valeur> depuisVariantSimple(const VARIANT& v) {
     return Valeur::flottant(static_cast<double>(v.cyVal.int64) / 10'000, TypeValeur::Monnaie);
   case VT_DECIMAL: {
     double x = 0;
-    if (FAILED(::VarR8FromDec(&V_DECIMAL(&v), &x))) {
+    DECIMAL copie = V_DECIMAL(&v); // VarR8FromDec takes a non-const DECIMAL
+    if (FAILED(::VarR8FromDec(&copie, &x))) {
       return Valeur::autre();
     }
     return Valeur::flottant(x, TypeValeur::Decimal);
