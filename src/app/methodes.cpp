@@ -110,7 +110,8 @@ après ce premier enregistrement (suivie d'un second), puis les lignes une à un
 | `SAGE_DO_REF`, `SAGE_COULD_MODIFIED`, `SAGE_READ` | la référence, la mise en modification, la relecture ; l'en-tête reste enregistré |
 | `SAGE_ARTICLE`, `SAGE_LIGNE` | à l'écriture, « ligne 2 (PIED01): … » ; le document garde les lignes déjà écrites |
 | `SAGE_DO_PIECE` | la pièce ne peut pas être relue (le document est complet) |)md",
-    .suite = R"md(Réponse : `piece` le numéro de pièce, rien d'autre ; un échec après le premier enregistrement de
+    .suite =
+        R"md(Réponse : `piece` le numéro de pièce, rien d'autre ; un échec après le premier enregistrement de
 l'en-tête donne aussi sa `piece`.)md",
     .exemple =
         R"md({"methode":"gescom.ordreFabrication.create","data":{"depot":"Entrepôt principal","reference":"LOT-2026-02","lignes":[{"article":"PLATEAU01","quantite":2}]}})md",
