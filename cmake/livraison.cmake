@@ -1,6 +1,6 @@
 # The release bundle of the Windows build, vandrake-<version>-win32.zip in the build folder: the
-# two programs, the method reference, the JSON Schemas, the deployment guide, the example client,
-# the change log and the README. Made by CPack (ZIP) with the files of the component "livraison"
+# two programs, the method reference and the code catalogue, the JSON Schemas, the deployment
+# guide, the example client, the change log and the README. Made by CPack (ZIP) with the files of the component "livraison"
 # only, again whenever one of them changes.
 if(NOT WIN32)
   return()
@@ -9,7 +9,7 @@ endif()
 set(composant COMPONENT livraison)
 install(TARGETS vandrake vandrake-secrets RUNTIME DESTINATION . ${composant})
 install(FILES README.md CHANGELOG.md DESTINATION . ${composant})
-install(FILES docs/METHODES.md docs/DEPLOIEMENT.md DESTINATION docs ${composant})
+install(FILES docs/METHODES.md docs/DEPLOIEMENT.md docs/codes.json DESTINATION docs ${composant})
 install(DIRECTORY schemas/ DESTINATION schemas ${composant} FILES_MATCHING PATTERN "*.json")
 install(FILES clients/python/vandrake_client.py DESTINATION clients/python ${composant})
 
@@ -32,6 +32,7 @@ add_custom_command(
   DEPENDS vandrake vandrake-secrets ${schemas}
           "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
           "${PROJECT_SOURCE_DIR}/docs/METHODES.md" "${PROJECT_SOURCE_DIR}/docs/DEPLOIEMENT.md"
+          "${PROJECT_SOURCE_DIR}/docs/codes.json"
           "${PROJECT_SOURCE_DIR}/clients/python/vandrake_client.py"
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
   COMMENT "Archive de livraison ${VANDRAKE_LIVRAISON}"

@@ -7,7 +7,7 @@ programs aside), and both programs in it run from an extracted copy with --versi
 import argparse, os, re, subprocess, sys, tempfile, zipfile
 
 FICHIERS = ["README.md", "CHANGELOG.md", "docs/METHODES.md", "docs/DEPLOIEMENT.md",
-            "clients/python/vandrake_client.py"]
+            "docs/codes.json", "clients/python/vandrake_client.py"]
 PROGRAMMES = ["vandrake.exe", "vandrake-secrets.exe"]
 
 

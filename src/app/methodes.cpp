@@ -98,7 +98,8 @@ const Documentation docEnTeteFabrication = {
 fabrication (type 230, pièce `OF…`) : l'en-tête est numéroté et enregistré, sa référence écrite
 après ce premier enregistrement (suivie d'un second), puis les lignes une à une.)md",
     .sens = {{"depot", "intitulé du dépôt de stockage ; vide : celui que Sage met"},
-             {"reference", "référence du document (`DO_Ref`), écrite entière"},
+             {"reference", "référence du document (`DO_Ref`), coupée à 17 octets (jamais au "
+                           "milieu d'un caractère)"},
              {"lignes", "les lignes, `article` (référence) et `quantite` (strictement positive) ; "
                         "peut être vide"}},
     .codes =
@@ -124,7 +125,9 @@ après ce premier enregistrement (suivie d'un second), puis les lignes une à un
              "la pièce ne peut pas être relue (le document est complet)",
              dejaEcrit},
         },
-    .suite = R"md(Réponse : `piece` le numéro de pièce, rien d'autre.)md",
+    .suite =
+        R"md(Réponse : `piece` le numéro de pièce, rien d'autre ; un échec après le premier enregistrement de
+l'en-tête donne aussi sa `piece`.)md",
     .exemple =
         R"md({"methode":"gescom.ordreFabrication.create","data":{"depot":"Entrepôt principal","reference":"LOT-2026-02","lignes":[{"article":"PLATEAU01","quantite":2}]}})md",
     .reponse = R"md({"ok":true,"piece":"OF00001","dureeMs":18})md",
@@ -585,10 +588,13 @@ l'IBAN d'un RIB) ; l'intitulé est écrit sans les blancs qui l'entourent.)md",
       .doc =
 {
 .objet = R"md(Enregistre un règlement client sur une pièce de vente (une facture) et l'impute à ses échéances.
-Un règlement qui couvre le reste dû (à 0,005 près) solde les échéances : toutes, ou celle que
-désigne `echeanceId`, chacune pour ce qu'elle doit. Un règlement moindre est partiel : il va, pour
-son montant, à l'unique échéance de la pièce ou à celle que désigne `echeanceId`. Le reste dû est
-`DO_NetAPayer` moins `DO_MontantRegle` de la pièce (un montant illisible compte 0).)md",
+Les échéances visées sont celle que désigne `echeanceId` ; sans elle, pour un règlement qui couvre
+le reste dû de la pièce (à 0,005 près), celles qui doivent encore quelque chose, dans l'ordre ; sinon
+l'unique échéance de la pièce. Un règlement qui couvre ce que doivent les échéances visées les
+solde, chacune pour ce qu'elle doit ; un règlement moindre est partiel et va, pour son montant, à
+l'échéance visée. Le reste dû est `DO_NetAPayer` moins `DO_MontantRegle` de la pièce, ce que doit
+une échéance `DR_Montant` moins `DR_MontantRegle` (rien quand `DR_Regle` est vrai ; un montant
+illisible compte 0).)md",
 .sens = {{"typeDocumentFacture", "type Sage de la pièce (60 facture)"},
 {"pieceFacture", "numéro de pièce ; obligatoire ; écrit coupé à 17 octets dans `RG_Piece`"},
 {"modeReglement", "intitulé du mode de règlement ; obligatoire"},
@@ -605,9 +611,9 @@ son montant, à l'unique échéance de la pièce ou à celle que désigne `echea
 {{"SAGE_FACTURE"}, "la pièce ne peut pas être lue, ou se lit sans numéro : « pièce FA001 lue mais vide (DO_Piece absent) — document non chargé »"},
 {{"SAGE_TIERS_FACTURE"}, "ni `TiersPayeur` ni `Tiers` ne donnent de tiers : « aucun tiers lisible sur la pièce FA001 — TiersPayeur : … · Tiers : … »"},
 {{"SAGE_ECHEANCES"}, "les échéances ne peuvent pas être lues, ou « la pièce FA001 ne porte aucune échéance »"},
-{{"SAGE_MONTANT"}, "« règlement de 120.00 demandé sur la pièce FA001 qui ne doit que 100.00 »"},
+{{"SAGE_MONTANT"}, "« règlement de 120.00 demandé sur la pièce FA001 qui ne doit que 100.00 », ou plus que ce que doivent les échéances visées : « règlement de 300.00 demandé sur l'échéance 12 qui ne doit que 100.00 » ; rien n'est écrit"},
 {{"SAGE_ECHEANCE_INCONNUE"}, R"md(« échéance "9" absente de la pièce FA003 (3 échéance(s) : [11 12 13]) »)md"},
-{{"SAGE_ECHEANCE_REQUISE"}, "règlement partiel sur plusieurs échéances sans `echeanceId` : « la pièce FA003 porte 3 échéances : précisez echeanceId pour un règlement partiel (identifiants : [11 12 13]) »"},
+{{"SAGE_ECHEANCE_REQUISE"}, "règlement partiel sur plusieurs échéances sans `echeanceId` (ou moins que ce qu'elles doivent) : « la pièce FA003 porte 3 échéances : précisez echeanceId pour un règlement partiel (identifiants : [11 12 13]) »"},
 {{"SAGE_FACTORY_REGLEMENT", "SAGE_CREATE"}, "la fabrique des règlements est inaccessible, ou ne crée pas le règlement"},
 {{"SAGE_SET_TIERS", "SAGE_SET_REGLEMENT"}, "Sage refuse le tiers payeur ou le mode de règlement"},
 {{"SAGE_RG_MONTANT", "SAGE_RG_PIECE", "SAGE_RG_DATE", "SAGE_RG_LIBELLE"}, "Sage refuse la valeur du champ"},
@@ -616,9 +622,10 @@ son montant, à l'unique échéance de la pièce ou à celle que désigne `echea
 {.codes = {"SAGE_CANPROCESS"}, .cas = "le traitement d'imputation refuse de s'exécuter : ses propres erreurs", .ecrit = dejaEcrit, .deSage = true},
 },
 .suite = R"md(Jusqu'à `SAGE_WRITE` rien n'est écrit. Après, le règlement reste enregistré dans Sage sans être
-(entièrement) imputé : le message de l'erreur se termine alors par « (règlement 12 enregistré, non
-imputé) », avec le numéro `RG_No` du règlement quand il se relit (sans numéro sinon). Renvoyer la
-même demande enregistrerait un second règlement.
+(entièrement) imputé : le message de l'erreur se termine alors par « (règlement 12 enregistré dans
+SAGE, non imputé) », avec le numéro `RG_No` du règlement quand il se relit (sans numéro sinon), et
+la réponse porte `piece` et `identifiant` comme un succès. Renvoyer la même demande enregistrerait
+un second règlement.
 
 Réponse : `piece` et `identifiant` la pièce de la demande (entière), `echeances` les échéances
 réglées (`date` au format « 2024-04-30 00:00:00 +0000 UTC », `montant` imputé), `message`
@@ -667,9 +674,10 @@ réglées (`date` au format « 2024-04-30 00:00:00 +0000 UTC », `montant` imput
 .objet = R"md(Crée un bon de fabrication (type 240, pièce `BF…`) : une ligne de l'article fabriqué pour la
 quantité produite, puis une ligne par composant pour sa quantité consommée, comptée en négatif ;
 le stock bouge d'autant. Sage recalcule ensuite le prix de revient (CMUP) du composé ; s'il décline
-ce recalcul, le bon est tout de même réussi et le programme écrit sur la sortie d'erreur
+ce recalcul, le bon est tout de même réussi, son message le dit (« Bon de fabrication créé, CMUP non
+recalculé. ») et le programme écrit sur la sortie d'erreur
 `avertissement: recalcul du CMUP non effectué sur la pièce BF00001 (…)`, avec les raisons de Sage.)md",
-.sens = {{"reference", "référence du document (`DO_Ref`)"},
+.sens = {{"reference", "référence du document (`DO_Ref`), coupée à 17 octets (jamais au milieu d'un caractère)"},
 {"articleFabrique", "référence de l'article fabriqué ; obligatoire"},
 {"quantite", "quantité fabriquée, strictement positive"},
 {"composants", "au moins un : `article` et `quantite` (consommée, strictement positive)"}},
@@ -683,9 +691,11 @@ ce recalcul, le bon est tout de même réussi et le programme écrit sur la sort
 {{"SAGE_ARTICLE_FABRIQUE", "SAGE_LIGNE_PRODUIT"}, "l'article fabriqué ne peut pas être lu, ou sa ligne est refusée", dejaEcrit},
 {{"SAGE_COMPOSANT", "SAGE_LIGNE_COMPOSANT"}, "à l'écriture, « composant 2 (PIED01): … » ; les lignes précédentes restent", dejaEcrit},
 {{"SAGE_DO_PIECE"}, "la pièce ne peut pas être relue", dejaEcrit},
-{{"SAGE_RECALCUL_CMUP"}, "le traitement de recalcul ne peut pas être créé, ou son exécution échoue ; le bon est complet", dejaEcrit},
+{{"SAGE_RECALCUL_CMUP"}, "le traitement de recalcul ne peut pas être créé, ou son exécution échoue ; le bon est complet et la réponse donne sa `piece`", dejaEcrit},
 },
-.suite = R"md(Réponse : `piece` le numéro de pièce, `message` « Bon de fabrication créé, CMUP recalculé. ».)md",
+.suite = R"md(Réponse : `piece` le numéro de pièce, `message` « Bon de fabrication créé, CMUP recalculé. » (ou
+« … CMUP non recalculé. »). Un échec après le premier enregistrement de l'en-tête donne aussi sa
+`piece`.)md",
 .exemple = R"md({"methode":"gescom.bonFabrication.create","data":{"articleFabrique":"TABLE01","quantite":2,"composants":[{"article":"PLATEAU01","quantite":2},{"article":"PIED01","quantite":8}]}})md",
 .reponse = R"md({"ok":true,"piece":"BF00001","message":"Bon de fabrication créé, CMUP recalculé.","dureeMs":25})md",
 },
@@ -719,8 +729,8 @@ recalcule le CMUP (sans avertissement s'il est décliné).
 {"pieceSource", "numéro de pièce du document source"},
 {"lignes", "`article`, `quantite` ; au moins une pour `pfVersOf` et `pfVersBf`"}},
 .regles = R"md(Chaque ligne de l'ordre est d'abord ajoutée au bon, puis retirée de l'ordre : une interruption ne
-perd aucune ligne. Toutes les lignes sont lues avant le premier déplacement ; une ligne sans article
-arrête tout avant qu'il ne commence.)md",
+perd aucune ligne. Toutes les lignes sont lues avant la création du bon ; une ligne sans article, ou
+dont la quantité n'est pas un nombre, arrête tout avant que rien ne change.)md",
 .codes = {
 {{"TRANSFORMATION_MANQUANTE"}, "« Le type de transformation est obligatoire (pfVersOf/pfVersBf/ofVersBf). »"},
 {{"FABRICATION_TYPE_INCONNU"}, R"md(« Transformation "PfVersOf" non supportée (attendu pfVersOf/pfVersBf/ofVersBf). »)md"},
@@ -731,13 +741,15 @@ arrête tout avant qu'il ne commence.)md",
 {{"SAGE_FACTORY_DOCUMENT_STOCK", "SAGE_CREATE_TYPE", "SAGE_WRITE"}, "création et enregistrement du nouveau document ; rien n'est écrit"},
 {{"SAGE_READ"}, "le nouveau document enregistré ne peut pas être relu", dejaEcrit},
 {{"SAGE_COPIE_INFOLIBRE", "SAGE_WRITE_INFOLIBRE"}, "recopie des champs libres, « lecture InfoLibre.Item(2): … », puis second enregistrement", dejaEcrit},
-{{"SAGE_DEPLACEMENT_LIGNES"}, "`ofVersBf` : « ajout de la ligne déplacée 2: … » (la ligne reste dans l'ordre), « suppression de la ligne 2: … » (la ligne est alors dans les deux documents), « lecture Article de la ligne 2: … » (rien n'a bougé)", dejaEcrit},
+{{"SAGE_DEPLACEMENT_LIGNES"}, "`ofVersBf`, à la lecture des lignes de l'ordre, avant la création du bon : « lecture Article de la ligne 2: … », « lecture DL_Qte de la ligne 2: valeur non numérique (texte) » ; rien n'a bougé, aucun bon n'est créé"},
+{{"SAGE_DEPLACEMENT_LIGNES"}, "`ofVersBf`, au déplacement : « ajout de la ligne déplacée 2: … » (la ligne reste dans l'ordre), « suppression de la ligne 2: … » (la ligne est alors dans les deux documents)", dejaEcrit},
 {{"SAGE_ARTICLE", "SAGE_LIGNE"}, "à l'écriture d'une ligne de la demande, « ligne 1 (TABLE01): … »", dejaEcrit},
 {{"SAGE_SUPPRESSION_SOURCE"}, "la source ne peut pas être supprimée ; le nouveau document est complet", dejaEcrit},
 {{"SAGE_RECALCUL_CMUP"}, "le recalcul d'un bon échoue ; la source est déjà supprimée", dejaEcrit},
 {{"SAGE_DO_PIECE"}, "la pièce du nouveau document ne peut pas être relue", dejaEcrit},
 },
-.suite = R"md(Réponse : `identifiant` le numéro de pièce du nouveau document ; ni `piece` ni `message`.)md",
+.suite = R"md(Réponse : `identifiant` le numéro de pièce du nouveau document ; ni `piece` ni `message`. Un
+échec après l'enregistrement du nouveau document donne aussi son `identifiant`.)md",
 .exemple = R"md({"methode":"gescom.fabrication.transformer","data":{"transformation":"ofVersBf","pieceSource":"OF00001"}})md",
 .reponse = R"md({"ok":true,"identifiant":"BF00002","dureeMs":31})md",
 },
@@ -828,7 +840,7 @@ par dépôt, par exemple).)md",
 {{"SAGE_CREATE_PROCESS", "SAGE_ADD_DOCUMENT"}, "Sage ne crée pas le traitement, ou refuse le document source"},
 {.codes = {"SAGE_CANPROCESS"}, .cas = "Sage refuse la transformation : sa propre liste d'erreurs ; rien n'est écrit", .deSage = true},
 {{"SAGE_PROCESS"}, "le traitement échoue"},
-{{"SAGE_LIST_RESULTATS", "SAGE_LIST_COUNT", "SAGE_LIST_ITEM"}, "les documents produits ne peuvent pas être relus (ils sont pourtant enregistrés)", dejaEcrit},
+{{"SAGE_LIST_RESULTATS", "SAGE_LIST_COUNT", "SAGE_LIST_ITEM"}, "les documents produits ne peuvent pas être relus (ils sont pourtant enregistrés) ; `identifiant` donne le premier s'il a été lu", dejaEcrit},
 {{"SAGE_AUCUN_RESULTAT"}, "« la transformation n'a produit aucun document résultat »"},
 },
 .suite = R"md(Réponse : `identifiant` la pièce du premier document produit, `message` « Document(s) résultat :
@@ -868,7 +880,8 @@ l'une après l'autre. Un échec sur une ligne laisse enregistrés l'en-tête et 
 {{"SAGE_ARTICLE", "SAGE_LIGNE"}, "l'article d'une ligne ne peut pas être lu, ou Sage refuse la ligne (le message est celui de Sage, sans numéro de ligne)", dejaEcrit},
 {{"SAGE_DO_PIECE"}, "la pièce ne peut pas être relue (le document est pourtant enregistré)", dejaEcrit},
 },
-.suite = R"md(Réponse : `piece` le numéro de pièce du document.)md",
+.suite = R"md(Réponse : `piece` le numéro de pièce du document ; un échec après l'enregistrement de l'en-tête la
+donne aussi.)md",
 .exemple = R"md({"methode":"gescom.documentInterne.create","data":{"type":1,"client":"CDURAND","lignes":[{"article":"TABLE01","quantite":1}]}})md",
 .reponse = R"md({"ok":true,"piece":"P270-00001","dureeMs":19})md",
 },
@@ -898,7 +911,8 @@ la ligne.)md",
 {{"SENS_MOUVEMENT_MANQUANT"}, "« Le sens du mouvement est obligatoire (entree/sortie). »"},
 {{"SENS_MOUVEMENT_INVALIDE"}, R"md(« Sens "Sortie" non supporté (attendu entree/sortie). »)md"},
 {{"DEPOT_MANQUANT"}, "« L'intitulé du dépôt est obligatoire. »"},
-{{"DEPOT_INCONNU"}, R"md(« Le dépôt "Est" n'existe pas dans SAGE. » (aussi quand le dépôt ne peut pas être lu))md"},
+{{"DEPOT_INCONNU"}, R"md(« Le dépôt "Est" n'existe pas dans SAGE. »)md"},
+{{"SAGE_DEPOT"}, "aux contrôles, les dépôts ne peuvent pas être cherchés (une connexion perdue) : la cause ; rien n'est écrit"},
 {{"ARTICLE_MANQUANT"}, "« Le code article est obligatoire. »"},
 {{"ARTICLE_INCONNU", "SAGE_ARTICLE"}, R"md(« L'article "X" n'existe pas dans SAGE. », ou sa recherche échoue)md"},
 {{"QUANTITE_INVALIDE"}, "« La quantité doit être strictement positive. »"},
@@ -910,7 +924,8 @@ la ligne.)md",
 {{"SAGE_LIGNE"}, "la ligne est refusée (message de l'appel en échec) ; l'en-tête reste enregistré sans ligne", dejaEcrit},
 {{"SAGE_DO_PIECE"}, "la pièce ne peut pas être relue ; le mouvement est pourtant enregistré", dejaEcrit},
 },
-.suite = R"md(Réponse : `piece` le numéro de pièce du document de stock.)md",
+.suite = R"md(Réponse : `piece` le numéro de pièce du document de stock ; un échec après l'enregistrement de
+l'en-tête la donne aussi.)md",
 .exemple = R"md({"methode":"gescom.mouvementStock.create","data":{"sens":"entree","depot":"Entrepôt principal","article":"TABLE01","quantite":12}})md",
 .reponse = R"md({"ok":true,"piece":"ME00001","dureeMs":16})md",
 },
@@ -940,32 +955,33 @@ dépôt d'origine et un du dépôt de destination ; un emplacement vide n'est pa
 {"quantite", "strictement positive"},
 {"emplacementOrigine", "code d'un emplacement du dépôt d'origine"},
 {"emplacementDestination", "code d'un emplacement du dépôt de destination"}}}},
-.regles = R"md(Les emplacements ne sont pas contrôlés avant l'écriture : un code absent de son dépôt fait échouer
-sa ligne, après que les lignes précédentes ont été traitées. Quand une ligne nomme un emplacement,
+.regles = R"md(Chaque emplacement nommé est cherché dans son dépôt par les contrôles, avant qu'aucune ligne ne
+bouge : un code absent refuse la demande sans rien écrire. Quand une ligne nomme un emplacement,
 le journal porte, avant la ligne d'écriture, une note : les emplacements demandent l'option
 « gestion des emplacements » de la licence Sage du poste, et un échec `SAGE_PROCESS_LIGNE` vient
 généralement de là.)md",
 .codes = {
-{{"DEPOT_MANQUANT", "DEPOT_INCONNU"}, "pour chacun des deux dépôts, comme pour un mouvement de stock"},
+{{"DEPOT_MANQUANT", "DEPOT_INCONNU", "SAGE_DEPOT"}, "pour chacun des deux dépôts, comme pour un mouvement de stock"},
 {{"DEPOTS_IDENTIQUES"}, "« Le dépôt de destination doit être différent du dépôt d'origine. » (jamais pour deux intitulés vides)"},
 {{"LIGNES_VIDES"}, "« Le transfert doit contenir au moins une ligne. »"},
 {{"ARTICLE_MANQUANT"}, "« Ligne 1 : le code article est obligatoire. » (seule erreur de la ligne)"},
 {{"QUANTITE_INVALIDE"}, "« Ligne 2 (CHAISE) : la quantité doit être strictement positive. »"},
 {{"ARTICLE_INCONNU", "SAGE_ARTICLE"}, R"md(« Ligne 2 : l'article "X" n'existe pas dans SAGE. », ou sa recherche échoue)md"},
+{{"EMPLACEMENT_INCONNU", "SAGE_EMPLACEMENT"}, R"md(« Ligne 2 : l'emplacement "ZZ9" n'existe pas dans le dépôt "Sud". », ou sa recherche échoue ; rien n'est écrit)md"},
 {{"SAGE_CREATE_PROCESS", "SAGE_DOCUMENT"}, "le traitement du document ne peut pas être créé, ou ne donne pas son en-tête"},
 {{"SAGE_DO_REF"}, "Sage refuse la référence"},
 {{"SAGE_DEPOT_ORIGINE", "SAGE_DEPOT_DESTINATION"}, "le dépôt ne peut pas être lu, ou Sage le refuse sur l'en-tête"},
 {{"SAGE_SET_DEFAULT_PIECE", "SAGE_WRITE"}, "Sage ne donne pas de pièce, ou refuse l'en-tête ; rien n'est enregistré"},
 {{"SAGE_CREATE_PROCESS_TRANSFERER", "SAGE_DOC_TRANSFERER_DOCUMENT"}, "le traitement de la ligne ne peut pas être créé, ou refuse le document", dejaEcrit},
 {{"SAGE_ARTICLE", "SAGE_SET_DEFAULT_ARTICLE"}, "à l'écriture : « ligne 2 (CHAISE): … »", dejaEcrit},
-{{"SAGE_EMPLACEMENT_ORIGINE", "SAGE_EMPLACEMENT_DESTINATION"}, "l'emplacement n'est pas dans son dépôt, ou Sage le refuse : « ligne 2: … »", dejaEcrit},
+{{"SAGE_EMPLACEMENT_ORIGINE", "SAGE_EMPLACEMENT_DESTINATION"}, "l'emplacement ne peut pas être relu, ou Sage le refuse : « ligne 2: … »", dejaEcrit},
 {.codes = {"SAGE_CANPROCESS"}, .cas = "Sage refuse de traiter la ligne (par exemple un stock insuffisant) ou le document : ses erreurs, telles quelles", .ecrit = dejaEcrit, .deSage = true},
 {{"SAGE_PROCESS_LIGNE"}, "le traitement de la ligne échoue : « ligne 2: … »", dejaEcrit},
 {{"SAGE_PROCESS"}, "le traitement du document échoue", dejaEcrit},
 {{"SAGE_DO_PIECE"}, "la pièce ne peut pas être relue ; le transfert est pourtant fait", dejaEcrit},
 },
 .suite = R"md(Après l'échec d'une ligne, les lignes précédentes restent traitées dans le document enregistré,
-qui n'est pas traité ; rien n'est défait.
+qui n'est pas traité ; rien n'est défait. La réponse donne alors la `piece` de ce document.
 
 Réponse : `piece` le numéro de pièce du document de transfert.)md",
 .exemple = R"md({"methode":"gescom.transfertDepot.create","data":{"depotOrigine":"Entrepôt principal","depotDestination":"Magasin","reference":"Réassort","lignes":[{"article":"TABLE01","quantite":3,"emplacementOrigine":"A1"}]}})md",

@@ -80,6 +80,8 @@ enum class TypeValeur {
   NonSigneMachine,
   Flottant32,
   Flottant64,
+  Monnaie, // VT_CY, held as its value
+  Decimal, // VT_DECIMAL, held as the nearest double
   Date,
   Texte,
   Dispatch,
@@ -113,6 +115,7 @@ public:
   static Valeur nonSigne(std::uint64_t n, TypeValeur type = TypeValeur::NonSigne32) {
     return Valeur(type, n);
   }
+  // Also the currency and decimal kinds (Monnaie, Decimal).
   static Valeur flottant(double x, TypeValeur type = TypeValeur::Flottant64) {
     return Valeur(type, x);
   }
@@ -132,6 +135,10 @@ public:
   }
   bool estFlottant() const {
     return type_ == TypeValeur::Flottant32 || type_ == TypeValeur::Flottant64;
+  }
+  // Currency and decimal kinds, numbers held as a double.
+  bool estMonnaieOuDecimal() const {
+    return type_ == TypeValeur::Monnaie || type_ == TypeValeur::Decimal;
   }
   bool estObjet() const { return type_ == TypeValeur::Dispatch || type_ == TypeValeur::Inconnu; }
 

@@ -52,6 +52,27 @@ std::int64_t tronquer(double x) {
   return static_cast<std::int64_t>(x);
 }
 
+// What a value that is not a number is, for the failure that names it.
+std::string_view sorteDeValeur(const Valeur& v) {
+  switch (v.type()) {
+  case TypeValeur::Vide:
+    return "vide";
+  case TypeValeur::Null:
+    return "null";
+  case TypeValeur::Booleen:
+    return "booléen";
+  case TypeValeur::Date:
+    return "date";
+  case TypeValeur::Texte:
+    return "texte";
+  case TypeValeur::Dispatch:
+  case TypeValeur::Inconnu:
+    return "objet";
+  default:
+    return "autre";
+  }
+}
+
 } // namespace
 
 Arg::Arg(bool b) : Arg(Valeur::booleen(b), b ? "true" : "false") {}
@@ -112,6 +133,8 @@ std::string VariantToString(const Valeur& v) {
   case TypeValeur::Flottant32:
     return texteFlottant32(v.flottant());
   case TypeValeur::Flottant64:
+  case TypeValeur::Monnaie:
+  case TypeValeur::Decimal:
     return texte::flottantV(v.flottant());
   case TypeValeur::Date:
     return texteDate(v.date()) + " +0000 UTC";
@@ -134,6 +157,8 @@ std::int64_t VariantToInt64(const Valeur& v) {
   switch (v.type()) {
   case TypeValeur::Flottant64:
   case TypeValeur::Flottant32:
+  case TypeValeur::Monnaie:
+  case TypeValeur::Decimal:
     return tronquer(v.flottant());
   default:
     return 0;
@@ -141,7 +166,7 @@ std::int64_t VariantToInt64(const Valeur& v) {
 }
 
 double VariantToFloat64(const Valeur& v) {
-  if (v.estFlottant()) {
+  if (v.estFlottant() || v.estMonnaieOuDecimal()) {
     return v.flottant();
   }
   if (v.estEntierSigne()) {
@@ -151,6 +176,13 @@ double VariantToFloat64(const Valeur& v) {
     return static_cast<double>(v.nonSigne());
   }
   return 0;
+}
+
+Resultat<double> nombreLu(const Valeur& v) {
+  if (v.estFlottant() || v.estMonnaieOuDecimal() || v.estEntierSigne() || v.estNonSigne()) {
+    return VariantToFloat64(v);
+  }
+  return faute("valeur non numérique ({})", sorteDeValeur(v));
 }
 
 } // namespace vandrake::sageom

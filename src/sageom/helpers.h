@@ -99,6 +99,9 @@ std::optional<Arg> valeurSimple(const Valeur& lue);
 std::string VariantToString(const Valeur& valeur);
 std::int64_t VariantToInt64(const Valeur& valeur);
 double VariantToFloat64(const Valeur& valeur);
+// The number a value holds (integer, floating, currency or decimal kinds); any other kind is
+// the failure "valeur non numérique (texte)".
+Resultat<double> nombreLu(const Valeur& valeur);
 
 // Whether the process can run, and Sage's reasons when it cannot.
 struct Traitable {

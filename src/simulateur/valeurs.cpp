@@ -11,7 +11,7 @@ namespace {
 
 using automation::DateHeure;
 
-constexpr std::array<std::pair<std::string_view, TypeValeur>, 20> nomsTypes{{
+constexpr std::array<std::pair<std::string_view, TypeValeur>, 22> nomsTypes{{
     {"vide", TypeValeur::Vide},
     {"null", TypeValeur::Null},
     {"booleen", TypeValeur::Booleen},
@@ -27,6 +27,8 @@ constexpr std::array<std::pair<std::string_view, TypeValeur>, 20> nomsTypes{{
     {"nonsignemachine", TypeValeur::NonSigneMachine},
     {"flottant32", TypeValeur::Flottant32},
     {"flottant64", TypeValeur::Flottant64},
+    {"monnaie", TypeValeur::Monnaie},
+    {"decimal", TypeValeur::Decimal},
     {"date", TypeValeur::Date},
     {"texte", TypeValeur::Texte},
     {"dispatch", TypeValeur::Dispatch},
@@ -40,8 +42,10 @@ bool estEntier(TypeValeur t) {
 bool estNonSigne(TypeValeur t) {
   return t >= TypeValeur::NonSigne8 && t <= TypeValeur::NonSigneMachine;
 }
+// Kinds held as a double: floating, currency and decimal.
 bool estFlottant(TypeValeur t) {
-  return t == TypeValeur::Flottant32 || t == TypeValeur::Flottant64;
+  return t == TypeValeur::Flottant32 || t == TypeValeur::Flottant64 || t == TypeValeur::Monnaie ||
+         t == TypeValeur::Decimal;
 }
 
 std::optional<double> nombreDe(const Valeur& v) {
@@ -51,7 +55,7 @@ std::optional<double> nombreDe(const Valeur& v) {
   if (v.estNonSigne()) {
     return static_cast<double>(v.nonSigne());
   }
-  if (v.estFlottant()) {
+  if (v.estFlottant() || v.estMonnaieOuDecimal()) {
     return v.flottant();
   }
   return std::nullopt;
@@ -197,7 +201,7 @@ nlohmann::json versJson(const Valeur& v) {
   if (v.estNonSigne()) {
     return v.nonSigne();
   }
-  if (v.estFlottant()) {
+  if (v.estFlottant() || v.estMonnaieOuDecimal()) {
     return v.flottant();
   }
   return nullptr;

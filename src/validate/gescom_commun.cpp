@@ -18,9 +18,9 @@ std::vector<model::Erreur> validerDepot(const sageom::Conn& conn, std::string_vi
   Controles c;
   if (intitule.empty()) {
     c.ajouter("DEPOT_MANQUANT", "L'intitulé du dépôt est obligatoire.");
-  } else if (!sageom::gescom::ExisteDepot(conn, intitule)) {
-    c.ajouter("DEPOT_INCONNU",
-              fmt::format("Le dépôt {} n'existe pas dans SAGE.", texte::guillemets(intitule)));
+  } else {
+    c.existe(sageom::gescom::ExisteDepot(conn, intitule), "SAGE_DEPOT", "DEPOT_INCONNU",
+             fmt::format("Le dépôt {} n'existe pas dans SAGE.", texte::guillemets(intitule)));
   }
   return c.erreurs();
 }

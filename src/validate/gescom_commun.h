@@ -12,8 +12,8 @@
 
 namespace vandrake::validate {
 
-// At most one error: DEPOT_MANQUANT for an empty label, DEPOT_INCONNU for a depot that cannot
-// be read (whatever the reason: the lookup never fails).
+// At most one error: DEPOT_MANQUANT for an empty label, DEPOT_INCONNU for an absent depot,
+// SAGE_DEPOT with the cause when the depots cannot be looked up (a lost connection).
 std::vector<model::Erreur> validerDepot(const sageom::Conn& conn, std::string_view intitule);
 
 // The words of a line check. In the messages, {0} is the line number from 1, {1} the item

@@ -11,6 +11,43 @@ namespace vandrake::validate {
 
 using texte::guillemets;
 
+namespace {
+
+// One side of a transfer: its depot, read once when a line names one of its locations.
+class CoteTransfert {
+public:
+  CoteTransfert(const sageom::Conn& conn, std::string_view intitule)
+      : conn_(conn), intitule_(intitule) {}
+
+  // The location, looked up in its depot; nothing to check when the depot cannot be read (the
+  // depot check has reported it).
+  void verifier(Controles& c, std::size_t numero, std::string_view code) {
+    if (code.empty()) {
+      return;
+    }
+    if (!lu_) {
+      lu_ = true;
+      Resultat<sageom::Objet> depot = sageom::gescom::LireDepot(conn_, intitule_);
+      depot_ = depot ? *std::move(depot) : sageom::Objet();
+    }
+    if (!depot_) {
+      return;
+    }
+    c.existe(sageom::gescom::ExisteEmplacement(depot_, code), "SAGE_EMPLACEMENT",
+             "EMPLACEMENT_INCONNU",
+             fmt::format("Ligne {} : l'emplacement {} n'existe pas dans le dépôt {}.", numero,
+                         guillemets(code), guillemets(intitule_)));
+  }
+
+private:
+  const sageom::Conn& conn_;
+  std::string_view intitule_;
+  bool lu_ = false;
+  sageom::Objet depot_;
+};
+
+} // namespace
+
 std::vector<model::Erreur> MouvementStock(const sageom::Conn& conn,
                                           const model::MouvementStockRequeteDTO& d) {
   Controles c;
@@ -39,8 +76,16 @@ std::vector<model::Erreur> TransfertDepot(const sageom::Conn& conn,
       .si(!d.depotOrigine.empty() && d.depotOrigine == d.depotDestination, "DEPOTS_IDENTIQUES",
           "Le dépôt de destination doit être différent du dépôt d'origine.")
       .si(d.lignes.empty(), "LIGNES_VIDES", "Le transfert doit contenir au moins une ligne.");
+  // Every location is looked up before anything moves: a line that Sage would refuse for its
+  // location must not come after earlier lines have moved stock.
+  CoteTransfert origine(conn, d.depotOrigine), destination(conn, d.depotDestination);
   for (std::size_t i = 0; i < d.lignes.size(); ++i) {
-    verifierLigneArticle(c, conn, i + 1, d.lignes[i].article, d.lignes[i].quantite);
+    const model::TransfertDepotLigneDTO& l = d.lignes[i];
+    verifierLigneArticle(c, conn, i + 1, l.article, l.quantite);
+    if (!l.article.empty()) {
+      origine.verifier(c, i + 1, l.emplacementOrigine);
+      destination.verifier(c, i + 1, l.emplacementDestination);
+    }
   }
   return c.erreurs();
 }

@@ -15,7 +15,8 @@ std::vector<model::Erreur> MouvementStock(const sageom::Conn& conn,
                                           const model::MouvementStockRequeteDTO& d);
 
 // Both depots, different byte for byte; at least one line, each with a known item and a
-// strictly positive quantity. Locations are left to the write.
+// strictly positive quantity, and each location a line names present in its depot
+// (EMPLACEMENT_INCONNU), so that no line is refused for it after earlier lines have moved.
 std::vector<model::Erreur> TransfertDepot(const sageom::Conn& conn,
                                           const model::TransfertDepotRequeteDTO& d);
 

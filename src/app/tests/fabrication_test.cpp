@@ -87,9 +87,79 @@ TEST_F(FabricationProgramme, UnRecalculDeclineEstSignaleSurLaSortieDErreur) {
                          "erreurs": [{"code": 3, "texte": "Recalcul indisponible."}]}])"));
   json r = executer("bf", "gescom.bonFabrication.create", bon);
   EXPECT_EQ(r["ok"], true) << r.dump();
-  EXPECT_EQ(r["message"], "Bon de fabrication créé, CMUP recalculé.");
+  EXPECT_EQ(r["message"], "Bon de fabrication créé, CMUP non recalculé.");
+  EXPECT_TRUE(contientTexte(arbre.journal("dossiers/F/om/logs", "bf").back(),
+                            "\"message\":\"Bon de fabrication créé, CMUP non recalculé.\""));
   EXPECT_EQ(derniere_.erreur, "avertissement: recalcul du CMUP non effectué sur la pièce BF00001 "
                               "(Recalcul indisponible.)\n");
+}
+
+TEST_F(FabricationProgramme, UneReferenceTropLongueEstCoupeeAvantDEtreEcrite) {
+  creer();
+  // 16 bytes then a 2-byte character: the cut falls before it.
+  json r = executer(
+      "pf", "gescom.preparationFabrication.create",
+      {{"reference", "Fabrication-lot-é2"}, {"lignes", {{{"article", "TABLE"}, {"quantite", 1}}}}});
+  EXPECT_EQ(r["piece"], "PF00001") << r.dump();
+  ASSERT_EQ(gescom("documents").size(), 1u);
+  EXPECT_EQ(gescom("documents")[0]["DO_Ref"], "Fabrication-lot-");
+}
+
+TEST_F(FabricationProgramme, UnEchecApresLeBonEcritDonneSaPiece) {
+  creer(json::parse(R"([{"espece": "ProcessRecalculPrixCompose", "membre": "Process",
+                         "echec": "Verrou."}])"));
+  json r = executer("bf", "gescom.bonFabrication.create", bon);
+  EXPECT_EQ(r["piece"], "BF00001") << r.dump();
+  ASSERT_EQ(r["erreurs"].size(), 1u);
+  EXPECT_EQ(r["erreurs"][0]["code"], "SAGE_RECALCUL_CMUP");
+  const std::string message = r["erreurs"][0]["message"];
+  EXPECT_TRUE(message.ends_with("Verrou.) (document enregistré dans SAGE)")) << message;
+}
+
+// The quantity of each moved line is read before the receipt exists: a kind that is not a
+// number stops the transformation with the order whole; currency and decimal kinds are numbers.
+TEST_F(FabricationProgramme, LaQuantiteDUneLigneDeplaceeEstUnNombreOuRienNeChange) {
+  const json ordre = json::parse(R"({
+    "documents": [{"DO_Cle": "230:OF00001", "DO_Type": 230, "DO_Piece": "OF00001",
+                   "DE_No": 1, "espece": "DocumentStock"}],
+    "lignes": [{"DL_No": 1, "DO_Cle": "230:OF00001", "DO_Type": 230, "DO_Piece": "OF00001",
+                "AR_Ref": "PLATEAU", "DL_Qte": 1.0, "DE_No": 1}]})");
+  const struct {
+    const char* type;
+    json valeur;
+    double quantite; // moved; 0: refused
+  } cas[] = {
+      {"texte", "4", 0}, {"booleen", true, 0}, {"monnaie", 4.25, 4.25}, {"decimal", 3.5, 3.5}};
+  int n = 0;
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.type);
+    json d = donnees;
+    d["gescom"].update(ordre);
+    d["fautes"] = {{{"espece", "DocumentLigne"},
+                    {"membre", "DL_Qte"},
+                    {"reponse", {{"type", c.type}, {"valeur", c.valeur}}}}};
+    societe_ = "Q" + std::to_string(++n);
+    arbre.creerSociete({.nom = societe_, .donnees = d});
+    json r = executer("tr", "gescom.fabrication.transformer",
+                      {{"transformation", "ofVersBf"}, {"pieceSource", "OF00001"}});
+    const json documents = gescom("documents");
+    const json lignes = gescom("lignes");
+    if (c.quantite == 0) {
+      EXPECT_EQ(r["erreurs"][0]["code"], "SAGE_DEPLACEMENT_LIGNES") << r.dump();
+      EXPECT_TRUE(contientTexte(r["erreurs"][0]["message"].get<std::string>(),
+                                "lecture DL_Qte de la ligne 1: valeur non numérique"))
+          << r.dump();
+      ASSERT_EQ(documents.size(), 1u) << documents.dump();
+      EXPECT_EQ(documents[0]["DO_Piece"], "OF00001");
+      ASSERT_EQ(lignes.size(), 1u);
+      EXPECT_EQ(lignes[0]["DO_Piece"], "OF00001");
+      continue;
+    }
+    EXPECT_EQ(r["identifiant"], "BF00001") << r.dump();
+    ASSERT_EQ(lignes.size(), 1u) << lignes.dump();
+    EXPECT_EQ(lignes[0]["DO_Piece"], "BF00001");
+    EXPECT_EQ(lignes[0]["DL_Qte"], c.quantite);
+  }
 }
 
 } // namespace

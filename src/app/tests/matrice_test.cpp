@@ -233,10 +233,33 @@ Json societeDemo() {
 }
 
 // A failure message that says Sage kept part of the work (" (écriture enregistrée dans SAGE)",
-// " (règlement 1 enregistré, non imputé)").
+// " (règlement 1 enregistré dans SAGE, non imputé)"): one rule for every partial write.
 bool ditEnregistre(const std::string& message) {
-  static const std::regex mention(" \\([^()]* enregistr[ée]+s?(,| dans SAGE)[^()]*\\)$");
+  static const std::regex mention(" \\([^()]* enregistr[ée]+s? dans SAGE(, [^()]*)?\\)$");
   return std::regex_search(message, mention);
+}
+
+// Commercial methods whose failure after a write names the record as their success does
+// (`piece` or `identifiant`), so that the feeding program finds it without sending again.
+const std::set<std::string> nommentCeQuIlsEcrivent = {
+    "gescom.document.create",
+    "gescom.document.transform",
+    "gescom.reglement.create",
+    "gescom.documentInterne.create",
+    "gescom.preparationFabrication.create",
+    "gescom.ordreFabrication.create",
+    "gescom.bonFabrication.create",
+    "gescom.fabrication.transformer",
+    "gescom.mouvementStock.create",
+    "gescom.transfertDepot.create",
+};
+
+// The calls that read that name: when they fail, there is nothing to name.
+bool litLeNom(const std::string& methode, const std::string& membre) {
+  if (membre == "DO_Piece" || membre == "ListDocumentsResult") {
+    return true;
+  }
+  return methode == "gescom.document.transform" && (membre == "Count" || membre == "Item");
 }
 
 // The company without the empty tables that a lookup leaves in the stand-in's state.
@@ -264,14 +287,15 @@ std::string enTexte(const model::Reponse& r) {
 // Calls whose failure, mid-write, a lookup turns into a business answer that does not carry
 // Sage's text: the failure stays coded and nothing leaks, but its cause is lost.
 const std::set<std::string> causesPerdues = {
-    "Ecriture.EC_No",             // SAGE_ANALYTIQUE_EC_NO: the entry number read back as ""
-    "Collection.Item",            // SAGE_FAMILLE: the family list skips an unreadable item
-    "Famille.FA_CodeFamille",     // SAGE_FAMILLE: likewise
-    "DocumentVente.DO_NetAPayer", // SAGE_MONTANT: an unreadable amount reads as 0
-    "DocumentVente.DO_Piece",     // SAGE_FACTURE: an unreadable piece reads as empty
-    "DocumentEcheance.DR_No",     // SAGE_ECHEANCE_INCONNUE: an unreadable instalment is skipped
-    "DocumentLigne.InfoLibre",    // SAGE_LIGNE: the free field retried with another type
-    "InfoLibre.Item",             // likewise
+    "Ecriture.EC_No",              // SAGE_ANALYTIQUE_EC_NO: the entry number read back as ""
+    "Collection.Item",             // SAGE_FAMILLE: the family list skips an unreadable item
+    "Famille.FA_CodeFamille",      // SAGE_FAMILLE: likewise
+    "DocumentVente.DO_NetAPayer",  // SAGE_MONTANT: an unreadable amount reads as 0
+    "DocumentEcheance.DR_Montant", // SAGE_MONTANT: likewise for an instalment
+    "DocumentVente.DO_Piece",      // SAGE_FACTURE: an unreadable piece reads as empty
+    "DocumentEcheance.DR_No",      // SAGE_ECHEANCE_INCONNUE: an unreadable instalment is skipped
+    "DocumentLigne.InfoLibre",     // SAGE_LIGNE: the free field retried with another type
+    "InfoLibre.Item",              // likewise
 };
 
 // The code as the tables of codes write it: the number of an allocation is "<n>".
@@ -440,6 +464,9 @@ protected:
           EXPECT_EQ(ditEnregistre(r.erreurs.back().message), ecrit)
               << enTexte(r) << "\n"
               << Json::diff(issue.avant, issue.apres).dump().substr(0, 400);
+          if (ecrit && nommentCeQuIlsEcrivent.contains(d.methode) && !litLeNom(d.methode, membre)) {
+            EXPECT_FALSE(r.piece.empty() && r.identifiant.empty()) << enTexte(r);
+          }
         }
       }
     }

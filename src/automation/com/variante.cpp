@@ -136,6 +136,24 @@ bool versVariantSimple(const Valeur& valeur, VARIANT& v) {
     v.vt = VT_R8;
     v.dblVal = valeur.flottant();
     return true;
+  case TypeValeur::Monnaie:
+    if (FAILED(::VarCyFromR8(valeur.flottant(), &v.cyVal))) {
+      v.vt = VT_R8;
+      v.dblVal = valeur.flottant();
+      return true;
+    }
+    v.vt = VT_CY;
+    return true;
+  case TypeValeur::Decimal:
+    // The DECIMAL overlays the whole VARIANT, its type included: the type is set last.
+    if (FAILED(::VarDecFromR8(valeur.flottant(), &V_DECIMAL(&v)))) {
+      ::VariantInit(&v);
+      v.vt = VT_R8;
+      v.dblVal = valeur.flottant();
+      return true;
+    }
+    v.vt = VT_DECIMAL;
+    return true;
   case TypeValeur::Date:
     v.vt = VT_DATE;
     v.date = versDateOle(valeur.date());
@@ -185,6 +203,16 @@ std::optional<Valeur> depuisVariantSimple(const VARIANT& v) {
     return Valeur::flottant(v.fltVal, TypeValeur::Flottant32);
   case VT_R8:
     return Valeur::flottant(v.dblVal, TypeValeur::Flottant64);
+  case VT_CY:
+    return Valeur::flottant(static_cast<double>(v.cyVal.int64) / 10'000, TypeValeur::Monnaie);
+  case VT_DECIMAL: {
+    double x = 0;
+    DECIMAL copie = V_DECIMAL(&v); // VarR8FromDec takes a non-const DECIMAL
+    if (FAILED(::VarR8FromDec(&copie, &x))) {
+      return Valeur::autre();
+    }
+    return Valeur::flottant(x, TypeValeur::Decimal);
+  }
   case VT_DATE:
     return Valeur::date(depuisDateOle(v.date));
   case VT_BSTR:

@@ -58,6 +58,7 @@ model::Reponse DocumentInterne(const Conn& conn, const model::DocumentInterneReq
                [&] { return PutProp(entete, "DO_Ref", d.reference); })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(entete, "Write"); })
       .enregistre(mentions::document)
+      .puis([&] { piece = mentions::pieceStockee(entete); })
       .etape("SAGE_COULD_MODIFIED", [&] { return CallMethodVoid(entete, "CouldModified"); })
       .etape("SAGE_READ", [&] { return CallMethodVoid(entete, "Read"); });
   for (const model::DocumentInterneLigneDTO& l : d.lignes) {
@@ -68,7 +69,7 @@ model::Reponse DocumentInterne(const Conn& conn, const model::DocumentInterneReq
   }
   s.etape("SAGE_DO_PIECE", [&] { return dans(piece, GetPropString(entete, "DO_Piece")); });
   if (!s) {
-    return std::move(s).reponse();
+    return mentions::avecPiece(std::move(s).reponse(), std::move(piece));
   }
   return pieceEcrite(std::move(piece));
 }

@@ -2,18 +2,21 @@
 
 #include <fmt/format.h>
 
+#include "model/document.h"
 #include "plateforme/systeme.h"
 #include "sageom/gescom/lookup.h"
 #include "sageom/gescom/mentions.h"
 #include "sageom/gescom/stock.h"
+#include "texte/utf8.h"
 
 namespace vandrake::sageom::gescom {
 namespace {
 
-// The header up to its lines: created by type, its depot when named, numbered, written, its
-// reference then a second Write, ready for lines.
+// The header up to its lines: created by type, its depot when named, numbered, written (its
+// piece read at once, for a later failure to name it), its reference (cut to what Sage
+// stores) then a second Write, ready for lines.
 void ecrireEnTete(Sequence& s, const Conn& conn, std::int32_t type, std::string_view depot,
-                  std::string_view reference, Objet& entete) {
+                  std::string_view reference, Objet& entete, std::string& piece) {
   Objet fabrique, objetDepot;
   s.etape(
        "SAGE_FACTORY_DOCUMENT_STOCK",
@@ -28,8 +31,12 @@ void ecrireEnTete(Sequence& s, const Conn& conn, std::int32_t type, std::string_
       .etape("SAGE_SET_DEFAULT", [&] { return CallMethodVoid(entete, "SetDefault"); })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(entete, "Write"); })
       .enregistre(mentions::document)
+      .puis([&] { piece = mentions::pieceStockee(entete); })
       .etapeSi(!reference.empty(), "SAGE_DO_REF",
-               [&] { return PutProp(entete, "DO_Ref", reference); })
+               [&] {
+                 return PutProp(entete, "DO_Ref",
+                                texte::couperOctets(reference, model::longueurMaxDoRef));
+               })
       .etapeSi(!reference.empty(), "SAGE_WRITE", [&] { return CallMethodVoid(entete, "Write"); })
       .etape("SAGE_COULD_MODIFIED", [&] { return CallMethodVoid(entete, "CouldModified"); })
       .etape("SAGE_READ", [&] { return CallMethodVoid(entete, "Read"); });
@@ -62,11 +69,11 @@ model::Reponse creerEnTeteFabrication(const Conn& conn, std::int32_t docType,
   Objet entete;
   std::string piece;
   Sequence s;
-  ecrireEnTete(s, conn, docType, d.depot, d.reference, entete);
+  ecrireEnTete(s, conn, docType, d.depot, d.reference, entete, piece);
   ajouterLignesFabrication(s, conn, entete, d.lignes);
   s.etape("SAGE_DO_PIECE", [&] { return dans(piece, GetPropString(entete, "DO_Piece")); });
   if (!s) {
-    return std::move(s).reponse();
+    return mentions::avecPiece(std::move(s).reponse(), std::move(piece));
   }
   return pieceEcrite(std::move(piece));
 }
@@ -86,7 +93,7 @@ model::Reponse CreerBonFabrication(const Conn& conn, const model::BonFabrication
   std::string piece;
   std::optional<std::string> decline;
   Sequence s;
-  ecrireEnTete(s, conn, doTypeBonFabrication, {}, d.reference, entete);
+  ecrireEnTete(s, conn, doTypeBonFabrication, {}, d.reference, entete, piece);
   s.etape("SAGE_ARTICLE_FABRIQUE", [&] {
      return dans(produit, LireArticle(conn, d.articleFabrique));
    }).etape("SAGE_LIGNE_PRODUIT", [&] {
@@ -106,15 +113,15 @@ model::Reponse CreerBonFabrication(const Conn& conn, const model::BonFabrication
      return dans(piece, GetPropString(entete, "DO_Piece"));
    }).etape("SAGE_RECALCUL_CMUP", [&] { return dans(decline, recalculerCMUP(conn, entete)); });
   if (!s) {
-    return std::move(s).reponse();
+    return mentions::avecPiece(std::move(s).reponse(), std::move(piece));
   }
   if (decline) {
-    // The message below claims the recalculation: say where it was not made.
     plateforme::ecrireErreur(fmt::format(
         "avertissement: recalcul du CMUP non effectué sur la pièce {} ({})\n", piece, *decline));
   }
   model::Reponse reponse = pieceEcrite(std::move(piece));
-  reponse.message = "Bon de fabrication créé, CMUP recalculé.";
+  reponse.message = decline ? "Bon de fabrication créé, CMUP non recalculé."
+                            : "Bon de fabrication créé, CMUP recalculé.";
   return reponse;
 }
 

@@ -22,7 +22,8 @@ inline constexpr std::int32_t doTypePreparationFabrication = 220;
 inline constexpr std::int32_t doTypeOrdreFabrication = 230;
 inline constexpr std::int32_t doTypeBonFabrication = 240;
 
-// Header written (its reference set after the first Write), then its lines; answers the piece.
+// Header written (its reference, cut to 17 bytes, set after the first Write), then its lines;
+// answers the piece, which a failure after the first Write names too.
 model::Reponse creerEnTeteFabrication(const Conn& conn, std::int32_t docType,
                                       const model::FabricationEnTeteRequeteDTO& d);
 model::Reponse CreerPreparationFabrication(const Conn& conn,
@@ -30,8 +31,9 @@ model::Reponse CreerPreparationFabrication(const Conn& conn,
 model::Reponse CreerOrdreFabrication(const Conn& conn, const model::FabricationEnTeteRequeteDTO& d);
 
 // The manufactured item's line (+quantity), then one line per component (−quantity), then the
-// cost recalculation. When Sage declines to recompute, the receipt still succeeds and a warning
-// goes to standard error.
+// cost recalculation. When Sage declines to recompute, the receipt still succeeds, its message
+// says the cost was not recomputed and a warning goes to standard error. A failure after the
+// header was written names its piece.
 model::Reponse CreerBonFabrication(const Conn& conn, const model::BonFabricationRequeteDTO& d);
 
 // Sage's composed-price recalculation on a written stock document. A process that cannot run

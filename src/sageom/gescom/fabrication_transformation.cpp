@@ -31,16 +31,18 @@ Resultat<LigneADeplacer> lireLigne(const Objet& liste, std::int64_t index) {
     return article.entourer(fmt::format("lecture Article de la ligne {}", index));
   }
   l.article = std::move(*article);
-  Resultat<Valeur> quantite = GetProp(l.ligne, "DL_Qte");
+  // A quantity that is not a number would move the line as 0: it fails the reading instead.
+  Resultat<Valeur> lue = GetProp(l.ligne, "DL_Qte");
+  Resultat<double> quantite = lue ? nombreLu(*lue) : Resultat<double>(lue.faute());
   if (!quantite) {
     return quantite.entourer(fmt::format("lecture DL_Qte de la ligne {}", index));
   }
-  l.quantite = VariantToFloat64(*quantite);
+  l.quantite = *quantite;
   return l;
 }
 
-// The lines of the source, last first; a line that cannot be read (or has no item) stops the
-// move before any line has moved.
+// The lines of the source, last first; a line that cannot be read (no item, a quantity that is
+// not a number) stops the move before any line has moved.
 Resultat<std::vector<LigneADeplacer>> lignesADeplacer(const Objet& source) {
   Resultat<Objet> fabrique = GetPropDispatchStrict(source, "FactoryDocumentLigne");
   if (!fabrique) {
@@ -121,13 +123,11 @@ Statut copierInfoLibre(const Objet& source, const Objet& destination) {
   return {};
 }
 
-Statut deplacerLignes(const Objet& destination, const Objet& source) {
-  Resultat<std::vector<LigneADeplacer>> lignes = lignesADeplacer(source);
-  if (!lignes) {
-    return lignes.faute();
-  }
-  // Added first, removed after: a failure never loses a line (at worst it is in both).
-  for (LigneADeplacer& l : *lignes) {
+namespace {
+
+// Added first, removed after: a failure never loses a line (at worst it is in both).
+Statut deplacer(const Objet& destination, std::vector<LigneADeplacer>& lignes) {
+  for (LigneADeplacer& l : lignes) {
     if (Statut ajoutee = ajouterLigneStock(destination, l.article, l.quantite); !ajoutee) {
       return ajoutee.entourer(fmt::format("ajout de la ligne déplacée {}", l.index));
     }
@@ -140,6 +140,16 @@ Statut deplacerLignes(const Objet& destination, const Objet& source) {
   return {};
 }
 
+} // namespace
+
+Statut deplacerLignes(const Objet& destination, const Objet& source) {
+  Resultat<std::vector<LigneADeplacer>> lignes = lignesADeplacer(source);
+  if (!lignes) {
+    return lignes.faute();
+  }
+  return deplacer(destination, *lignes);
+}
+
 model::Reponse TransformerFabrication(const Conn& conn, model::FabricationTransformerRequeteDTO d) {
   const std::optional<TransformationFabrication> t = transformationFabrication(d.transformation);
   if (!t) {
@@ -149,11 +159,16 @@ model::Reponse TransformerFabrication(const Conn& conn, model::FabricationTransf
                                     texte::guillemets(d.transformation)));
   }
   Objet source, fabrique, cible;
+  std::vector<LigneADeplacer> lignes;
   std::optional<std::string> decline;
   std::string piece;
   Sequence s;
+  // The source's lines are all read before the new document exists: one that cannot be read
+  // leaves the source whole and creates nothing.
   s.etape("SAGE_DOCUMENT_SOURCE",
           [&] { return dans(source, LireDocumentStock(conn, t->typeSource, d.pieceSource)); })
+      .etapeSi(!t->lignesDeLaDemande, "SAGE_DEPLACEMENT_LIGNES",
+               [&] { return dans(lignes, lignesADeplacer(source)); })
       .etape("SAGE_FACTORY_DOCUMENT_STOCK",
              [&] {
                return dans(fabrique, GetPropDispatchStrict(conn.Cial(), "FactoryDocumentStock"));
@@ -165,11 +180,12 @@ model::Reponse TransformerFabrication(const Conn& conn, model::FabricationTransf
       .puis([&] { copierChampsSimples(source, cible); })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(cible, "Write"); })
       .enregistre(mentions::document)
+      .puis([&] { piece = mentions::pieceStockee(cible); })
       .etape("SAGE_READ", [&] { return CallMethodVoid(cible, "Read"); })
       .etape("SAGE_COPIE_INFOLIBRE", [&] { return copierInfoLibre(source, cible); })
       .etape("SAGE_WRITE_INFOLIBRE", [&] { return CallMethodVoid(cible, "Write"); })
       .etapeSi(!t->lignesDeLaDemande, "SAGE_DEPLACEMENT_LIGNES",
-               [&] { return deplacerLignes(cible, source); });
+               [&] { return deplacer(cible, lignes); });
   if (t->lignesDeLaDemande) {
     ajouterLignesFabrication(s, conn, cible, d.lignes);
   }
@@ -178,7 +194,7 @@ model::Reponse TransformerFabrication(const Conn& conn, model::FabricationTransf
                [&] { return dans(decline, recalculerCMUP(conn, cible)); })
       .etape("SAGE_DO_PIECE", [&] { return dans(piece, GetPropString(cible, "DO_Piece")); });
   if (!s) {
-    return std::move(s).reponse();
+    return mentions::avecIdentifiant(std::move(s).reponse(), std::move(piece));
   }
   model::Reponse reponse;
   reponse.ok = true;

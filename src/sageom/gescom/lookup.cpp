@@ -60,8 +60,8 @@ Resultat<Objet> LireDepot(const Conn& conn, std::string_view intitule) {
   return lireDans(conn.Cial(), "FactoryDepot", "ReadIntitule", {intitule});
 }
 
-bool ExisteDepot(const Conn& conn, std::string_view intitule) {
-  return static_cast<bool>(LireDepot(conn, intitule));
+Resultat<bool> ExisteDepot(const Conn& conn, std::string_view intitule) {
+  return existeDans(conn.Cial(), "FactoryDepot", "ExistIntitule", {intitule});
 }
 
 Resultat<bool> ExisteEmplacement(const Objet& depot, std::string_view code) {

@@ -31,10 +31,10 @@ Resultat<Objet> LireUnite(const Conn& conn, std::string_view intitule);
 Resultat<Objet> LireDocumentVente(const Conn& conn, std::int32_t type, std::string_view piece);
 Resultat<Objet> LireDocumentStock(const Conn& conn, std::int32_t type, std::string_view piece);
 
-// Depots, by label (FactoryDepot). ExisteDepot never fails: a depot that cannot be read, for
-// whatever reason, does not exist.
+// Depots, by label (FactoryDepot). ExisteDepot asks ExistIntitule: an unreadable factory is a
+// failure, not an absent depot.
 Resultat<Objet> LireDepot(const Conn& conn, std::string_view intitule);
-bool ExisteDepot(const Conn& conn, std::string_view intitule);
+Resultat<bool> ExisteDepot(const Conn& conn, std::string_view intitule);
 
 // Locations, by code among the locations of that depot only (its FactoryDepotEmplacement).
 Resultat<bool> ExisteEmplacement(const Objet& depot, std::string_view code);

@@ -55,32 +55,75 @@ Resultat<Objet> tiersDeLaFacture(const Objet& facture, const std::string& piece)
                payeur.faute().texte(), tiers.faute().texte());
 }
 
-// The instalments the payment goes to, or the failure that ends it before anything is written.
+// What an instalment still owes: nothing once settled, else its amount less what was paid.
+double resteDu(const Objet& echeance) {
+  if (Resultat<bool> reglee = GetPropBool(echeance, "DR_Regle"); reglee && *reglee) {
+    return 0;
+  }
+  return lireMontant(echeance, "DR_Montant") - lireMontant(echeance, "DR_MontantRegle");
+}
+
+// The instalments a payment goes to, and what they still owe together.
+struct Choix {
+  std::vector<Objet> echeances;
+  std::vector<std::string> cles;
+  double du = 0;
+};
+
+Statut echeanceRequise(const model::ReglementRequeteDTO& d, const std::vector<std::string>& cles) {
+  return faute("la pièce {} porte {} échéances : précisez echeanceId pour un règlement partiel "
+               "(identifiants : {})",
+               d.pieceFacture, cles.size(), listeCles(cles));
+}
+
+std::string montantTropEleve(const model::ReglementRequeteDTO& d, const Choix& choix) {
+  if (choix.cles.size() == 1) {
+    return fmt::format("règlement de {} demandé sur l'échéance {} qui ne doit que {}",
+                       deuxDecimales(d.montant), choix.cles.front(), deuxDecimales(choix.du));
+  }
+  return fmt::format("règlement de {} demandé sur les échéances {} qui ne doivent que {}",
+                     deuxDecimales(d.montant), listeCles(choix.cles), deuxDecimales(choix.du));
+}
+
+// The instalments the payment goes to, or the failure that ends it before anything is written:
+// the one named; for a full payment of the invoice, those that still owe something, in list
+// order; else the only one. They must owe at least the amount paid.
 std::optional<Reponse> choisirEcheances(const model::ReglementRequeteDTO& d,
-                                        const Echeances& echeances, bool solde,
-                                        std::vector<Objet>& choisies) {
+                                        const Echeances& echeances, bool soldeFacture,
+                                        Choix& choix) {
   const std::vector<std::string>& cles = echeances.cles;
+  auto choisir = [&](std::size_t i, double reste) {
+    choix.echeances.push_back(echeances.objets[i]);
+    choix.cles.push_back(cles[i]);
+    choix.du += reste;
+  };
   Sequence s;
   if (!d.echeanceId.empty()) {
-    bool connue = false;
     for (std::size_t i = 0; i < cles.size(); ++i) {
       if (cles[i] == d.echeanceId) {
-        choisies.push_back(echeances.objets[i]);
-        connue = true;
+        choisir(i, resteDu(echeances.objets[i]));
       }
     }
-    s.echouerSi(!connue, "SAGE_ECHEANCE_INCONNUE",
+    s.echouerSi(choix.echeances.empty(), "SAGE_ECHEANCE_INCONNUE",
                 fmt::format("échéance {} absente de la pièce {} ({} échéance(s) : {})",
                             texte::guillemets(d.echeanceId), d.pieceFacture, cles.size(),
                             listeCles(cles)));
-  } else if (solde || cles.size() == 1) {
-    choisies = echeances.objets;
+  } else if (soldeFacture) {
+    for (std::size_t i = 0; i < cles.size(); ++i) {
+      if (const double reste = resteDu(echeances.objets[i]); reste > tolerance) {
+        choisir(i, reste);
+      }
+    }
+  } else if (cles.size() == 1) {
+    choisir(0, resteDu(echeances.objets[0]));
   } else {
-    s.echouerSi(true, "SAGE_ECHEANCE_REQUISE",
-                fmt::format("la pièce {} porte {} échéances : précisez echeanceId pour un "
-                            "règlement partiel (identifiants : {})",
-                            d.pieceFacture, cles.size(), listeCles(cles)));
+    s.etape("SAGE_ECHEANCE_REQUISE", [&] { return echeanceRequise(d, cles); });
   }
+  s.echouerSi(d.montant > choix.du + tolerance, "SAGE_MONTANT", montantTropEleve(d, choix));
+  // A part of what several instalments owe cannot be spread without being told where.
+  const bool partiel = d.montant < choix.du - tolerance;
+  s.etapeSi(partiel && choix.echeances.size() > 1, "SAGE_ECHEANCE_REQUISE",
+            [&] { return echeanceRequise(d, cles); });
   return std::move(s).issue();
 }
 
@@ -140,12 +183,15 @@ std::optional<Reponse> imputer(const Conn& conn, const model::ReglementRequeteDT
   return std::move(s).issue();
 }
 
-// A failure after the payment was written says so, so that it is not written twice.
-Reponse nonImpute(Reponse echec, const Objet& reglement) {
+// A failure after the payment was written says so and names the invoice as the success does,
+// so that the payment is not written twice.
+Reponse nonImpute(Reponse echec, const Objet& reglement, const std::string& piece) {
   Resultat<std::string> numero = GetPropString(reglement, "RG_No");
   const std::string nom = numero && !numero->empty() ? "règlement " + *numero : "règlement";
   model::Erreur& derniere = echec.erreurs.back();
-  derniere.message += fmt::format(" ({} enregistré, non imputé)", nom);
+  derniere.message += fmt::format(" ({} enregistré dans SAGE, non imputé)", nom);
+  echec.piece = piece;
+  echec.identifiant = piece;
   return echec;
 }
 
@@ -225,18 +271,20 @@ Reponse CreerReglement(const Conn& conn, const model::ReglementRequeteDTO& d) {
   s.echouerSi(d.montant > du + tolerance, "SAGE_MONTANT",
               fmt::format("règlement de {} demandé sur la pièce {} qui ne doit que {}",
                           deuxDecimales(d.montant), d.pieceFacture, deuxDecimales(du)));
-  const bool solde = d.montant >= du - tolerance;
-  std::vector<Objet> choisies;
+  Choix choix;
   Objet reglement, process;
-  s.sousSequence([&] { return choisirEcheances(d, echeances, solde, choisies); }).sousSequence([&] {
-    return ecrireReglement(conn, d, tiers, mode, reglement);
-  });
+  s.sousSequence([&] {
+     return choisirEcheances(d, echeances, d.montant >= du - tolerance, choix);
+   }).sousSequence([&] { return ecrireReglement(conn, d, tiers, mode, reglement); });
   if (!s) {
     return std::move(s).reponse();
   }
+  // Full or partial, judged on what the chosen instalments owe.
+  const bool solde = d.montant >= choix.du - tolerance;
   int vise = 0;
-  if (std::optional<Reponse> echec = imputer(conn, d, reglement, choisies, solde, process, vise)) {
-    return nonImpute(std::move(*echec), reglement);
+  if (std::optional<Reponse> echec =
+          imputer(conn, d, reglement, choix.echeances, solde, process, vise)) {
+    return nonImpute(std::move(*echec), reglement, d.pieceFacture);
   }
   Reponse reponse;
   reponse.ok = true;

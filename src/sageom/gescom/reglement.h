@@ -34,9 +34,11 @@ std::string cleEcheance(const Objet& echeance);
 // empty date or a zero amount, an unreadable list none.
 std::vector<model::EcheanceReglee> lireResultatEcheances(const Objet& process);
 
-// Records the payment against the invoice and allocates it: all instalments (or the one named)
-// for a full settlement, the single or named instalment for a partial one. A payment written
-// whose allocation then fails stays in Sage; the failure names it.
+// Records the payment against the invoice and allocates it: the named instalment, or, for a full
+// settlement of the invoice, every instalment that still owes something, or the single one. An
+// amount beyond what the chosen instalments owe is refused before anything is written; full
+// against partial is judged on what they owe. A payment written whose allocation then fails
+// stays in Sage; the failure names it and the invoice.
 model::Reponse CreerReglement(const Conn& conn, const model::ReglementRequeteDTO& d);
 
 } // namespace vandrake::sageom::gescom

@@ -40,13 +40,14 @@ model::Reponse MouvementStock(const Conn& conn, const model::MouvementStockReque
       .etape("SAGE_DEPOT_STOCKAGE", [&] { return poserEtLiberer(entete, "DepotStockage", depot); })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(entete, "Write"); })
       .enregistre(mentions::document)
+      .puis([&] { piece = mentions::pieceStockee(entete); })
       .etape("SAGE_COULD_MODIFIED", [&] { return CallMethodVoid(entete, "CouldModified"); })
       .etape("SAGE_READ", [&] { return CallMethodVoid(entete, "Read"); })
       .etape("SAGE_ARTICLE", [&] { return dans(article, LireArticle(conn, d.article)); })
       .etape("SAGE_LIGNE", [&] { return ajouterLigneStock(entete, article, d.quantite); })
       .etape("SAGE_DO_PIECE", [&] { return dans(piece, GetPropString(entete, "DO_Piece")); });
   if (!s) {
-    return std::move(s).reponse();
+    return mentions::avecPiece(std::move(s).reponse(), std::move(piece));
   }
   return pieceEcrite(std::move(piece));
 }

@@ -101,7 +101,8 @@ model::Reponse TransfertDepot(const Conn& conn, const model::TransfertDepotReque
              })
       .etape("SAGE_SET_DEFAULT_PIECE", [&] { return CallMethodVoid(entete, "SetDefaultDO_Piece"); })
       .etape("SAGE_WRITE", [&] { return CallMethodVoid(entete, "WriteDefault"); })
-      .enregistre(mentions::document);
+      .enregistre(mentions::document)
+      .puis([&] { piece = mentions::pieceStockee(entete); });
   for (std::size_t i = 0; i < d.lignes.size(); ++i) {
     s.sousSequence(
         [&] { return transfererLigne(conn, entete, origine, destination, d.lignes[i], i); });
@@ -110,7 +111,7 @@ model::Reponse TransfertDepot(const Conn& conn, const model::TransfertDepotReque
       .etape("SAGE_PROCESS", [&] { return CallMethodVoid(process, "Process"); })
       .etape("SAGE_DO_PIECE", [&] { return dans(piece, GetPropString(entete, "DO_Piece")); });
   if (!s) {
-    return std::move(s).reponse();
+    return mentions::avecPiece(std::move(s).reponse(), std::move(piece));
   }
   return pieceEcrite(std::move(piece));
 }

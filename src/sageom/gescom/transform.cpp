@@ -83,7 +83,9 @@ model::Reponse TransformerDocument(const Conn& conn, const model::DocumentTransf
   s.enregistre("").echouerSi(pieces.empty(), "SAGE_AUCUN_RESULTAT",
                              "la transformation n'a produit aucun document résultat");
   if (!s) {
-    return std::move(s).reponse();
+    // A result read before the failure is named, as the success names it.
+    return mentions::avecIdentifiant(std::move(s).reponse(),
+                                     pieces.empty() ? std::string() : pieces.front());
   }
   return succes(pieces.front(), fmt::format("Document(s) résultat : [{}]", fmt::join(pieces, " ")));
 }

@@ -390,6 +390,43 @@ TEST(Conversions, ValeursSansObjet) {
   EXPECT_EQ(VariantToFloat64(Valeur::flottant(0.5f, TypeValeur::Flottant32)), 0.5);
 }
 
+TEST(Conversions, MonnaieEtDecimalSontDesNombres) {
+  const Valeur monnaie = Valeur::flottant(-12.3456, TypeValeur::Monnaie);
+  const Valeur decimal = Valeur::flottant(2.5, TypeValeur::Decimal);
+  EXPECT_EQ(VariantToFloat64(monnaie), -12.3456);
+  EXPECT_EQ(VariantToFloat64(decimal), 2.5);
+  EXPECT_EQ(VariantToInt64(monnaie), -12);
+  EXPECT_EQ(VariantToString(decimal), "2.5");
+}
+
+TEST(Conversions, UnNombreLuOuLaSorteQuiNenEstPasUn) {
+  const std::pair<Valeur, double> nombres[] = {
+      {Valeur::entier(3, TypeValeur::Entier16), 3},
+      {Valeur::nonSigne(4, TypeValeur::NonSigne8), 4},
+      {Valeur::flottant(0.5f, TypeValeur::Flottant32), 0.5},
+      {Valeur::flottant(7.25, TypeValeur::Monnaie), 7.25},
+      {Valeur::flottant(1.5, TypeValeur::Decimal), 1.5},
+  };
+  for (const auto& [valeur, attendu] : nombres) {
+    Resultat<double> lu = nombreLu(valeur);
+    ASSERT_TRUE(lu) << lu.faute().texte();
+    EXPECT_EQ(*lu, attendu);
+  }
+  const std::pair<Valeur, std::string_view> refus[] = {
+      {Valeur(), "valeur non numérique (vide)"},
+      {Valeur::null(), "valeur non numérique (null)"},
+      {Valeur::texte("3"), "valeur non numérique (texte)"},
+      {Valeur::booleen(true), "valeur non numérique (booléen)"},
+      {Valeur::date({2024, 3, 31, 0, 0, 0, 0}), "valeur non numérique (date)"},
+      {Valeur::autre(), "valeur non numérique (autre)"},
+  };
+  for (const auto& [valeur, texte] : refus) {
+    Resultat<double> lu = nombreLu(valeur);
+    ASSERT_FALSE(lu);
+    EXPECT_EQ(lu.faute().texte(), texte);
+  }
+}
+
 TEST(Conversions, ValeurSimpleRecopiee) {
   EXPECT_FALSE(valeurSimple(Valeur()));
   EXPECT_FALSE(valeurSimple(Valeur::null()));

@@ -94,16 +94,15 @@ TEST_F(ControlesCommerciaux, Depots) {
   auto depot = [](std::string intitule) {
     return [intitule](const sageom::Conn& conn) { return validerDepot(conn, intitule); };
   };
-  const Attendue inconnu{"DEPOT_INCONNU", "Le dépôt \"Entrepôt Nord\" n'existe pas dans SAGE."};
   verifier({
       {"vide", depot(""), {{"DEPOT_MANQUANT", "L'intitulé du dépôt est obligatoire."}}},
       {"connu", depot("Entrepôt Nord"), {}},
       {"inconnu",
        depot("Entrepôt Est"),
        {{"DEPOT_INCONNU", "Le dépôt \"Entrepôt Est\" n'existe pas dans SAGE."}}},
-      {"fabrique illisible: inconnu, jamais SAGE_DEPOT",
+      {"fabrique illisible : SAGE_DEPOT avec la cause, jamais inconnu",
        depot("Entrepôt Nord"),
-       {inconnu},
+       {{"SAGE_DEPOT", "lecture FactoryDepot: " + refus("x")}},
        {{{"espece", "ApplicationCial"}, {"membre", "FactoryDepot"}, {"echec", "x"}}}},
   });
 }

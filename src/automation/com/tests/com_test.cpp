@@ -238,5 +238,29 @@ TEST(Variante, TypesHorsTable) {
   EXPECT_EQ(vrai.get().boolVal, VARIANT_TRUE);
 }
 
+TEST(Variante, MonnaieEtDecimalSontDesNombres) {
+  VARIANT v;
+  ::VariantInit(&v);
+  v.vt = VT_CY;
+  v.cyVal.int64 = -123'456; // -12.3456
+  Valeur monnaie = *depuisVariantSimple(v);
+  EXPECT_EQ(monnaie.type(), TypeValeur::Monnaie);
+  EXPECT_DOUBLE_EQ(monnaie.flottant(), -12.3456);
+
+  ASSERT_EQ(::VarDecFromR8(2.5, &V_DECIMAL(&v)), S_OK);
+  v.vt = VT_DECIMAL;
+  Valeur decimal = *depuisVariantSimple(v);
+  EXPECT_EQ(decimal.type(), TypeValeur::Decimal);
+  EXPECT_EQ(decimal.flottant(), 2.5);
+
+  Variante cy;
+  ASSERT_TRUE(versVariantSimple(monnaie, cy.get()));
+  EXPECT_EQ(cy.get().vt, VT_CY);
+  EXPECT_EQ(cy.get().cyVal.int64, -123'456);
+  Variante dec;
+  ASSERT_TRUE(versVariantSimple(decimal, dec.get()));
+  EXPECT_EQ(dec.get().vt, VT_DECIMAL);
+}
+
 } // namespace
 } // namespace vandrake::automation::com

@@ -75,7 +75,7 @@ TEST_F(DocumentsInternes, UneTroisiemeLigneRefuseeLaisseLEnteteEtDeuxLignes) {
   EXPECT_EQ(r.erreurs[0].code, "SAGE_LIGNE");
   EXPECT_EQ(r.erreurs[0].message,
             "WriteDefault(): " + essai::refus("Verrou.") + mentions::document);
-  EXPECT_TRUE(r.piece.empty());
+  EXPECT_EQ(r.piece, "P325-00001");
   EXPECT_FALSE(enregistrement("documents", "DO_Cle", "325:P325-00001").is_null());
   EXPECT_EQ(lignes("325:P325-00001").size(), 2u);
   EXPECT_TRUE(seulesApplications());
@@ -113,6 +113,8 @@ TEST_F(DocumentsInternes, ChaqueEtapeEchoueeDonneSonCode) {
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_NE(r.erreurs[0].message.find("(Refusé.)"), std::string::npos) << r.erreurs[0].message;
     EXPECT_EQ(!enregistrement("documents", "DO_Cle", "270:P270-00001").is_null(), c.ecrit);
+    const bool nomme = c.ecrit && std::string_view(c.code) != "SAGE_DO_PIECE";
+    EXPECT_EQ(r.piece, nomme ? "P270-00001" : "");
     EXPECT_TRUE(seulesApplications());
   }
 }

@@ -104,7 +104,7 @@ TEST_F(Fabrication, UnRecalculDeclineLaisseLeBonReussiEtAvertit) {
   model::Reponse r = CreerBonFabrication(conn(), bonDeDix);
   const std::string erreur = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(r.ok) << r.erreurs.at(0).message;
-  EXPECT_EQ(r.message, "Bon de fabrication créé, CMUP recalculé.");
+  EXPECT_EQ(r.message, "Bon de fabrication créé, CMUP non recalculé.");
   EXPECT_EQ(erreur, "avertissement: recalcul du CMUP non effectué sur la pièce BF00001 "
                     "(Article non composé.)\n");
   EXPECT_EQ(enregistrement("lignes", "AR_Ref", "TABLE")["DL_PrixUnitaire"], 0.0);
@@ -117,6 +117,7 @@ TEST_F(Fabrication, UnCanProcessIllisibleNEstPasUnEchec) {
   model::Reponse r = CreerBonFabrication(conn(), bonDeDix);
   const std::string erreur = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(r.ok) << r.erreurs.at(0).message;
+  EXPECT_EQ(r.message, "Bon de fabrication créé, CMUP non recalculé.");
   EXPECT_TRUE(erreur.starts_with("avertissement: recalcul du CMUP non effectué sur la pièce "
                                  "BF00001 (lecture CanProcess: "))
       << erreur;
@@ -144,6 +145,11 @@ struct Cas {
   std::size_t lignes;     // lines stored despite the failure
   const char* debut = ""; // the message's start, when the step gives it a context
 };
+
+// The piece a failure names: the stored document's, unless every read of it fails.
+std::string nommee(const Cas& c, const char* piece) {
+  return c.documents == 1 && std::string_view(c.code) != "SAGE_DO_PIECE" ? piece : "";
+}
 
 TEST_F(Fabrication, ChaqueEtapeDUnOrdreEchoueeDonneSonCode) {
   const Cas cas[] = {
@@ -179,6 +185,7 @@ TEST_F(Fabrication, ChaqueEtapeDUnOrdreEchoueeDonneSonCode) {
     EXPECT_NE(r.erreurs[0].message.find("(Refusé.)"), std::string::npos) << r.erreurs[0].message;
     EXPECT_EQ(documentsAjoutes(), c.documents);
     EXPECT_EQ(lignes("230:OF00002").size(), c.lignes);
+    EXPECT_EQ(r.piece, nommee(c, "OF00002"));
     EXPECT_TRUE(seulesApplications());
   }
 }
@@ -218,6 +225,7 @@ TEST_F(Fabrication, ChaqueEtapeDUnBonEchoueeDonneSonCode) {
     EXPECT_NE(r.erreurs[0].message.find("(Refusé.)"), std::string::npos) << r.erreurs[0].message;
     EXPECT_EQ(documentsAjoutes(), c.documents);
     EXPECT_EQ(lignes("240:BF00001").size(), c.lignes);
+    EXPECT_EQ(r.piece, nommee(c, "BF00001"));
     EXPECT_TRUE(seulesApplications());
   }
 }

@@ -112,8 +112,9 @@ struct Deplacement {
   const char* nom;
   Json regle;
   std::string message;
-  Json ordre; // the order's lines left
-  Json bon;   // the receipt's lines
+  Json ordre;          // the order's lines left
+  Json bon;            // the receipt's lines
+  bool bonCree = true; // the receipt exists (its lines are read once it does)
 };
 
 TEST_F(TransformationFabrication, UnDeplacementInterrompuNePerdAucuneLigne) {
@@ -132,7 +133,16 @@ TEST_F(TransformationFabrication, UnDeplacementInterrompuNePerdAucuneLigne) {
        {{"espece", "DocumentLigne"}, {"membre", "DL_Qte"}, {"apres", 2}, {"echec", "Illisible."}},
        "lecture DL_Qte de la ligne 1: lecture DL_Qte: " + essai::refus("Illisible."),
        lignesDeLOrdre,
-       Json::array()},
+       Json::array(),
+       false},
+      {"une quantité qui n'est pas un nombre ne compte pas pour 0",
+       {{"espece", "DocumentLigne"},
+        {"membre", "DL_Qte"},
+        {"reponse", {{"type", "texte"}, {"valeur", "2"}}}},
+       "lecture DL_Qte de la ligne 3: valeur non numérique (texte)",
+       lignesDeLOrdre,
+       Json::array(),
+       false},
   };
   for (const Deplacement& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -143,11 +153,13 @@ TEST_F(TransformationFabrication, UnDeplacementInterrompuNePerdAucuneLigne) {
         TransformerFabrication(conn(), {.transformation = "ofVersBf", .pieceSource = "OF00001"});
     ASSERT_EQ(r.erreurs.size(), 1u);
     EXPECT_EQ(r.erreurs[0].code, "SAGE_DEPLACEMENT_LIGNES");
-    // The receipt is stored by then: the failure says so.
-    EXPECT_EQ(r.erreurs[0].message, c.message + mentions::document);
+    // Once the receipt is stored, the failure says so and names it.
+    EXPECT_EQ(r.erreurs[0].message, c.message + (c.bonCree ? mentions::document : ""));
+    EXPECT_EQ(r.identifiant, c.bonCree ? "BF00001" : "");
     EXPECT_EQ(lignes("230:OF00001"), c.ordre);
     EXPECT_EQ(lignes("240:BF00001"), c.bon);
     EXPECT_FALSE(document("230:OF00001").is_null());
+    EXPECT_EQ(document("240:BF00001").is_null(), !c.bonCree);
     EXPECT_TRUE(seulesApplications());
   }
 }
@@ -167,10 +179,9 @@ TEST_F(LigneSansArticle, ArreteLeDeplacementAvantToutChangement) {
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].code, "SAGE_DEPLACEMENT_LIGNES");
   EXPECT_EQ(r.erreurs[0].message,
-            std::string("lecture Article de la ligne 2: propriété Article lisible mais vide") +
-                mentions::document);
+            "lecture Article de la ligne 2: propriété Article lisible mais vide");
   EXPECT_EQ(lignes("230:OF00001").size(), 3u);
-  EXPECT_EQ(lignes("240:BF00001"), Json::array());
+  EXPECT_TRUE(document("240:BF00001").is_null());
   EXPECT_TRUE(seulesApplications());
 }
 
@@ -182,22 +193,26 @@ TEST_F(TransformationFabrication, ChaqueEtapeEchoueeDonneSonCode) {
     const char* membre;
     int apres;
     bool sourceGardee;
+    bool nomme; // the new document is stored and named by the failure
   } cas[] = {
-      {"SAGE_DOCUMENT_SOURCE", "ofVersBf", "FactoryDocumentStock", "ReadPiece", 0, true},
+      {"SAGE_DOCUMENT_SOURCE", "ofVersBf", "FactoryDocumentStock", "ReadPiece", 0, true, false},
       // The source lookup reads the factory first.
       {"SAGE_FACTORY_DOCUMENT_STOCK", "ofVersBf", "ApplicationCial", "FactoryDocumentStock", 1,
-       true},
-      {"SAGE_CREATE_TYPE", "ofVersBf", "FactoryDocumentStock", "CreateType", 0, true},
-      {"SAGE_WRITE", "ofVersBf", "DocumentStock", "Write", 0, true},
-      {"SAGE_READ", "ofVersBf", "DocumentStock", "Read", 0, true},
-      {"SAGE_COPIE_INFOLIBRE", "pfVersBf", "InfoLibre", "Item", 0, true},
-      {"SAGE_WRITE_INFOLIBRE", "ofVersBf", "DocumentStock", "Write", 1, true},
-      {"SAGE_DEPLACEMENT_LIGNES", "ofVersBf", "DocumentStock", "FactoryDocumentLigne", 0, true},
-      {"SAGE_ARTICLE", "pfVersBf", "FactoryArticle", "ReadReference", 0, true},
-      {"SAGE_LIGNE", "pfVersBf", "DocumentLigne", "WriteDefault", 0, true},
-      {"SAGE_SUPPRESSION_SOURCE", "ofVersBf", "DocumentStock", "Remove", 0, true},
-      {"SAGE_RECALCUL_CMUP", "pfVersBf", "ProcessRecalculPrixCompose", "@creation", 0, false},
-      {"SAGE_DO_PIECE", "ofVersBf", "DocumentStock", "DO_Piece", 0, false},
+       true, false},
+      {"SAGE_CREATE_TYPE", "ofVersBf", "FactoryDocumentStock", "CreateType", 0, true, false},
+      {"SAGE_WRITE", "ofVersBf", "DocumentStock", "Write", 0, true, false},
+      {"SAGE_READ", "ofVersBf", "DocumentStock", "Read", 0, true, true},
+      {"SAGE_COPIE_INFOLIBRE", "pfVersBf", "InfoLibre", "Item", 0, true, true},
+      {"SAGE_WRITE_INFOLIBRE", "ofVersBf", "DocumentStock", "Write", 1, true, true},
+      // The order's lines are read before the receipt is made.
+      {"SAGE_DEPLACEMENT_LIGNES", "ofVersBf", "DocumentStock", "FactoryDocumentLigne", 0, true,
+       false},
+      {"SAGE_ARTICLE", "pfVersBf", "FactoryArticle", "ReadReference", 0, true, true},
+      {"SAGE_LIGNE", "pfVersBf", "DocumentLigne", "WriteDefault", 0, true, true},
+      {"SAGE_SUPPRESSION_SOURCE", "ofVersBf", "DocumentStock", "Remove", 0, true, true},
+      {"SAGE_RECALCUL_CMUP", "pfVersBf", "ProcessRecalculPrixCompose", "@creation", 0, false, true},
+      // Every read of the piece fails: there is nothing to name it by.
+      {"SAGE_DO_PIECE", "ofVersBf", "DocumentStock", "DO_Piece", 0, false, false},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(std::string(c.code) + " " + c.membre);
@@ -214,6 +229,11 @@ TEST_F(TransformationFabrication, ChaqueEtapeEchoueeDonneSonCode) {
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_NE(r.erreurs[0].message.find("(Refusé.)"), std::string::npos) << r.erreurs[0].message;
     EXPECT_EQ(!document(ordre ? "230:OF00001" : "220:PF00001").is_null(), c.sourceGardee);
+    EXPECT_EQ(!r.identifiant.empty(), c.nomme) << r.identifiant;
+    if (c.nomme) {
+      EXPECT_FALSE(document("240:" + r.identifiant).is_null());
+      EXPECT_TRUE(r.erreurs[0].message.ends_with(mentions::document));
+    }
     EXPECT_TRUE(seulesApplications());
   }
 }

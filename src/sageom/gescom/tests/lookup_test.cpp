@@ -90,12 +90,14 @@ TEST_F(Recherches, SeulUnBooleenVraiDitQuUnArticleExiste) {
   EXPECT_TRUE(seulesApplications());
 }
 
-TEST_F(Recherches, UnDepotIllisibleNExistePas) {
-  EXPECT_TRUE(ExisteDepot(conn(), "Entrepôt Nord"));
-  EXPECT_FALSE(ExisteDepot(conn(), "entrepôt nord"));
-  EXPECT_FALSE(ExisteDepot(conn(), "Entrepôt Est"));
+TEST_F(Recherches, UnDepotIllisibleNEstPasUnDepotAbsent) {
+  EXPECT_TRUE(*ExisteDepot(conn(), "Entrepôt Nord"));
+  EXPECT_FALSE(*ExisteDepot(conn(), "entrepôt nord"));
+  EXPECT_FALSE(*ExisteDepot(conn(), "Entrepôt Est"));
   faute({{"espece", "ApplicationCial"}, {"membre", "FactoryDepot"}, {"echec", "Hors ligne."}});
-  EXPECT_FALSE(ExisteDepot(conn(), "Entrepôt Nord"));
+  Resultat<bool> existe = ExisteDepot(conn(), "Entrepôt Nord");
+  ASSERT_FALSE(existe);
+  EXPECT_EQ(existe.faute().texte(), "lecture FactoryDepot: " + refus("Hors ligne."));
   Resultat<Objet> lu = LireDepot(conn(), "Entrepôt Nord");
   ASSERT_FALSE(lu);
   EXPECT_EQ(lu.faute().texte(), "lecture FactoryDepot: " + refus("Hors ligne."));

@@ -107,10 +107,10 @@ TEST_F(Reglements, LeChoixDesEcheances) {
     const char* message;
   } cas[] = {
       {"solde désigné : cette échéance seule, ce qu'elle doit",
-       300,
+       100,
        "12",
        {0, 100, 0},
-       "Règlement de 300.00 € imputé sur 1 échéance(s)."},
+       "Règlement de 100.00 € imputé sur 1 échéance(s)."},
       {"partiel désigné : le montant sur cette échéance",
        40,
        "13",
@@ -147,6 +147,10 @@ TEST_F(Reglements, UnChoixImpossibleEstRefuseAvantToutEcriture) {
        "échéance \"99\" absente de la pièce FA003 (3 échéance(s) : [11 12 13])"},
       {"clé comparée octet pour octet", 50, " 12", "SAGE_ECHEANCE_INCONNUE",
        "échéance \" 12\" absente de la pièce FA003 (3 échéance(s) : [11 12 13])"},
+      {"solde de la pièce sur une échéance qui doit moins", 300, "12", "SAGE_MONTANT",
+       "règlement de 300.00 demandé sur l'échéance 12 qui ne doit que 100.00"},
+      {"partiel au-delà de ce que doit l'échéance", 150, "12", "SAGE_MONTANT",
+       "règlement de 150.00 demandé sur l'échéance 12 qui ne doit que 100.00"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -251,7 +255,10 @@ TEST_F(Reglements, UnRefusDuTraitementLaisseLeReglementEnregistreEtLeNomme) {
   Reponse r = CreerReglement(conn(), demande("FA001", 100));
   ASSERT_EQ(r.erreurs.size(), 1u);
   EXPECT_EQ(r.erreurs[0].code, "-5");
-  EXPECT_EQ(r.erreurs[0].message, "Échéance verrouillée. (règlement 1 enregistré, non imputé)");
+  EXPECT_EQ(r.erreurs[0].message,
+            "Échéance verrouillée. (règlement 1 enregistré dans SAGE, non imputé)");
+  EXPECT_EQ(r.piece, "FA001");
+  EXPECT_EQ(r.identifiant, "FA001");
   EXPECT_EQ(paiements().size(), 1u);
   EXPECT_EQ(echeance(1).value("DR_MontantRegle", 0.0), 0.0);
   EXPECT_TRUE(seulesApplications());
@@ -370,7 +377,10 @@ TEST_F(Reglements, ChaqueEtapeEchoueeDonneSonCode) {
     const std::string& message = r.erreurs[0].message;
     EXPECT_TRUE(message.starts_with(c.prefixe)) << message;
     EXPECT_NE(message.find("(Refusé.)"), std::string::npos) << message;
-    EXPECT_EQ(message.ends_with(" (règlement 1 enregistré, non imputé)"), c.enregistre) << message;
+    EXPECT_EQ(message.ends_with(" (règlement 1 enregistré dans SAGE, non imputé)"), c.enregistre)
+        << message;
+    EXPECT_EQ(r.piece, c.enregistre ? "FA003" : "");
+    EXPECT_EQ(r.identifiant, r.piece);
     EXPECT_EQ(paiements().size(), c.enregistre ? 1u : 0u);
     EXPECT_EQ(echeance(11).value("DR_MontantRegle", 0.0), 0.0);
     EXPECT_TRUE(seulesApplications());

@@ -140,7 +140,8 @@ TEST_F(MouvementsStock, ChaqueEtapeEchoueeDonneSonCode) {
         conn(), {.sens = "entree", .depot = "Entrepôt Nord", .article = "ART01", .quantite = 4});
     ASSERT_EQ(r.erreurs.size(), 1u);
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.piece.empty());
+    // A stored header is named; when every read of its piece fails there is nothing to name.
+    EXPECT_EQ(r.piece, c.reste == Reste::enteteSeul ? "ME00001" : "");
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_TRUE(r.erreurs[0].message.starts_with(c.debut)) << r.erreurs[0].message;
     const std::string fin = refus("Refusé.") + (c.reste == Reste::rien ? "" : mentions::document);

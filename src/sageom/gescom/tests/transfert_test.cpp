@@ -239,7 +239,9 @@ TEST_F(Transferts, ChaqueEtapeEchoueeDonneSonCode) {
     model::Reponse r = TransfertDepot(conn(), d);
     ASSERT_EQ(r.erreurs.size(), 1u);
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.piece.empty());
+    // The stored header is named, unless every read of its piece fails.
+    const bool nomme = c.entete && std::string_view(c.code) != "SAGE_DO_PIECE";
+    EXPECT_EQ(r.piece, nomme ? "P210-00001" : "");
     EXPECT_EQ(r.erreurs[0].code, c.code);
     EXPECT_TRUE(r.erreurs[0].message.starts_with(c.debut)) << r.erreurs[0].message;
     const std::string fin = refus("Refusé.") + (c.entete ? mentions::document : "");

@@ -62,6 +62,20 @@ TEST_F(Transformations, SansDocumentProduitOuAvecUnePieceIlisible) {
   EXPECT_TRUE(seulesApplications());
 }
 
+TEST_F(Transformations, UnResultatIlisibleApresLePremierGardeSaPiece) {
+  faute({{"espece", "Collection"}, {"membre", "Item"}, {"apres", 1}, {"echec", "Refusé."}});
+  model::Reponse r = TransformerDocument(
+      conn(), {.typeDocumentSource = 10, .pieceSource = "BC00001", .transformation = "livrer"});
+  ASSERT_EQ(r.erreurs.size(), 1u);
+  EXPECT_EQ(r.erreurs[0].code, "SAGE_LIST_ITEM");
+  EXPECT_EQ(r.identifiant, "P30-00001");
+  EXPECT_TRUE(r.piece.empty());
+  EXPECT_TRUE(r.erreurs[0].message.ends_with(" (document enregistré dans SAGE)"))
+      << r.erreurs[0].message;
+  EXPECT_FALSE(document(30, "P30-00002").is_null());
+  EXPECT_TRUE(seulesApplications());
+}
+
 TEST_F(Transformations, UnNomInconnuOuUnTraitementRefuse) {
   model::Reponse r = TransformerDocument(
       conn(), {.typeDocumentSource = 10, .pieceSource = "BC00001", .transformation = "Facturer"});

@@ -48,7 +48,7 @@ bool memeValeur(const Valeur& a, const Valeur& b) {
   if (a.estNonSigne()) {
     return a.nonSigne() == b.nonSigne();
   }
-  if (a.estFlottant()) {
+  if (a.estFlottant() || a.estMonnaieOuDecimal()) {
     return a.flottant() == b.flottant();
   }
   switch (a.type()) {
@@ -80,6 +80,8 @@ TEST_F(Com, ChaqueTypeArriveEtRevientTelQuel) {
       {"nonsignemachine", Valeur::nonSigne(9, TypeValeur::NonSigneMachine)},
       {"flottant32", Valeur::flottant(1.5, TypeValeur::Flottant32)},
       {"flottant64", Valeur::flottant(-2.25e-7)},
+      {"monnaie", Valeur::flottant(-12.3456, TypeValeur::Monnaie)},
+      {"decimal", Valeur::flottant(2.5, TypeValeur::Decimal)},
       {"date", Valeur::date({2024, 3, 31, 23, 59, 58, 250})},
       {"date", Valeur::date({1899, 12, 29, 6, 0, 0, 0})},
       {"texte", Valeur::texte(std::string(accentue))},
