@@ -50,7 +50,7 @@ Erreurs communes à toutes les méthodes :
 | code | cas |
 |---|---|
 | `FICHIER_INTROUVABLE` | le fichier de demande est absent ou illisible, ou le chemin ne nomme pas un fichier ordinaire (dossier, tube, périphérique) : un fichier illisible (droits) est journalisé et déplacé dans archives_erreurs, sinon rien n'est déplacé ni journalisé |
-| `FICHIER_REFUSE` | le chemin nomme un fichier de la société (fichier `.mae`/`.gcm`, nom réservé du dossier `om` comme `spc.json`, fichier d'un dossier `chat`) : rien n'est déplacé ni journalisé ; ou la demande dépasse 64 Mio (67108864 octets) : elle est refusée sans être lue et archivée en échec |
+| `FICHIER_REFUSE` | le chemin nomme un fichier de la société (fichier `.mae`/`.gcm`, nom réservé du dossier `om` comme `spc.json`, fichier d'un dossier `chat`, clé de protection des identifiants sous Linux, sous tout nom) : rien n'est déplacé ni journalisé ; ou la demande dépasse 64 Mio (67108864 octets) : elle est refusée sans être lue et archivée en échec |
 | `JSON_INVALIDE` | son contenu n'est pas un objet JSON (une marque d'ordre d'octets en tête le rend invalide) |
 | `CONNEXION_INCONNUE` | pas d'identifiants (`chat/secrets.dat`), pas de fichier société ni de `spc.json` utilisable |
 | `CONNEXION_SAGE` | la connexion Sage ne peut pas être ouverte |

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "json/json.h"
@@ -47,8 +48,9 @@ public:
 
 private:
   // The parser's own text without its "[json.exception…] " and "parse error at line…, column…: "
-  // heads.
-  static std::string_view cause(std::string_view quoi) {
+  // heads, nor the bytes it last read ("; last read: '…'"): no byte of a text that is not JSON
+  // is repeated, only the token it expected.
+  static std::string cause(std::string_view quoi) {
     if (quoi.starts_with("[json.exception.")) {
       quoi.remove_prefix(std::min(quoi.size(), quoi.find("] ") + 2));
     }
@@ -56,7 +58,24 @@ private:
       const std::size_t separateur = quoi.find(": ", quoi.find("column "));
       quoi.remove_prefix(separateur == quoi.npos ? 0 : separateur + 2);
     }
-    return quoi;
+    const std::size_t lus = quoi.find("; last read: ");
+    if (lus == quoi.npos) {
+      return std::string(quoi);
+    }
+    std::string texte(quoi.substr(0, lus));
+    if (const std::size_t attendu = quoi.rfind("; expected ");
+        attendu != quoi.npos && attendu > lus && jetonConnu(quoi.substr(attendu + 11))) {
+      texte += quoi.substr(attendu);
+    }
+    return texte;
+  }
+
+  // The names the parser gives the tokens it expects.
+  static bool jetonConnu(std::string_view nom) {
+    constexpr std::array<std::string_view, 10> noms = {
+        "string literal", "number literal",        "'['", "'{'", "']'", "'}'", "':'", "','",
+        "end of input",   "'[', '{', or a literal"};
+    return std::ranges::find(noms, nom) != noms.end();
   }
 
   bool nombre() {

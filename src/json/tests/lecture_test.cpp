@@ -190,5 +190,29 @@ TEST(Lecture, TextesQuiNeSontPasDuJson) {
             "end of input; expected '}'");
 }
 
+// The decoder's message names the place and the fault, never the bytes read: a file that is
+// not JSON (a key, a binary) leaves nothing of itself in an answer or a log.
+TEST(Lecture, UnTexteQuiNEstPasDuJsonNEstPasRepete) {
+  const struct {
+    std::string_view texte;
+    std::string_view attendu;
+  } cas[] = {
+      {"Kx9\x8f\x01", "json: syntaxe invalide à l'octet 1: syntax error while parsing value - "
+                      "invalid literal"},
+      {"{\"a\":trueKx9}", "json: syntaxe invalide à l'octet 10: syntax error while parsing object "
+                          "- invalid literal; expected '}'"},
+      {"[\"Kx9\x01\"]",
+       "json: syntaxe invalide à l'octet 6: syntax error while parsing value - "
+       "invalid string: control character U+0001 (SOH) must be escaped to \\u0001"},
+      {"{\"Kx9\": 1 2}", "json: syntaxe invalide à l'octet 11: syntax error while parsing object "
+                         "- unexpected number literal; expected '}'"},
+  };
+  for (const auto& c : cas) {
+    const std::string echec = echecDe(c.texte);
+    EXPECT_EQ(echec, c.attendu) << c.texte;
+    EXPECT_EQ(echec.find("Kx9"), std::string::npos) << echec;
+  }
+}
+
 } // namespace
 } // namespace vandrake::json
