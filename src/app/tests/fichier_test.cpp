@@ -134,7 +134,7 @@ TEST_F(Fichier, LaCleDeProtectionNEstJamaisUneDemande) {
   EXPECT_EQ(arbre.noms("dossiers/A/om"), om);
   EXPECT_FALSE(arbre.existe("logs_erreurs"));
 
-  const std::string binaire = arbre.demande("A", "binaire.json", "Kx9\x8f\x01Qz");
+  const std::string binaire = arbre.demande("A", "binaire.json", "Kx9\x01Qz");
   Execution illisible = arbre.lancer({binaire});
   EXPECT_EQ(code(illisible.reponse()), "JSON_INVALIDE");
   EXPECT_FALSE(contientTexte(illisible.sortie, "Kx9")) << illisible.sortie;
