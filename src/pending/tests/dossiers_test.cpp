@@ -37,7 +37,7 @@ TEST(Balayer, SocietesPuisRequetesParOrdreDesOctets) {
   t.dossier("dossiers/A/om/x.json");
   t.dossier("dossiers/B");
 
-  t.dossier("dossiers/A/om/spc.json");
+  t.dossier("dossiers/C/om/spc.json");
 
   auto requetes = Balayer(t / "dossiers");
   ASSERT_TRUE(requetes.ok()) << requetes.faute().texte();
