@@ -76,6 +76,53 @@ EOF
   find "$d/dossiers/S/om" -maxdepth 1 -name 'r*.json' | sort >"$d/liste"
 }
 
+# poserGrosse <dossier> <lignes> : un programme copié, une société S qui connaît un client et un
+# article, et une seule demande de document de <lignes> lignes (r.json), vérifiée sans écriture.
+poserGrosse() {
+  local d=$1
+  rm -rf "$d"
+  mkdir -p "$d/dossiers/S/om" "$d/dossiers/S/chat"
+  cp "$binaire" "$d/vandrake"
+  python3 - "$d/dossiers/S/om" "$2" <<'EOF'
+import json, os, sys
+om, lignes = sys.argv[1], int(sys.argv[2])
+societe = {
+    "nom": "S",
+    "utilisateurs": [{"nom": "Admin", "motDePasse": "banc"}],
+    "compta": {"comptesG": [{"CG_Num": "411000", "CG_Intitule": "Clients"}],
+               "clients": [{"CT_Num": "C1", "CT_Intitule": "Client", "CG_NumPrinc": "411000"}]},
+    "gescom": {"familles": [{"FA_CodeFamille": "F", "FA_Intitule": "Famille"}],
+               "articles": [{"AR_Ref": "ART01", "AR_Design": "Article", "FA_CodeFamille": "F"}]},
+}
+with open(os.path.join(om, "S.mae"), "w", encoding="utf-8") as f:
+    json.dump(societe, f)
+data = {"typeDocument": 10, "reference": "GROSSE", "codeTiers": "C1", "date": "2026-03-02",
+        "lignes": [{"article": "ART01", "quantite": i % 7 + 1, "prixVente": 10.5 + i % 100}
+                   for i in range(lignes)]}
+with open(os.path.join(om, "r.json"), "w", encoding="utf-8") as f:
+    json.dump({"methode": "gescom.document.create", "data": data}, f, separators=(",", ":"))
+EOF
+  printf '{"login":"Admin","motDePasse":"banc"}' |
+    XDG_CONFIG_HOME="$d/configuration" "$secrets" "$d/dossiers/S/chat/secrets.dat" >/dev/null 2>&1
+}
+
+# memoireGrosse <lignes> : la pointe de mémoire de la vérification de cette demande, rapportée à
+# sa taille ; le simulateur n'y écrit rien, sa société reste de deux enregistrements.
+memoireGrosse() {
+  local d="$travail/grosse" taille pointe
+  poserGrosse "$d" "$1"
+  taille=$(stat -c %s "$d/dossiers/S/om/r.json")
+  (cd "$d" && XDG_CONFIG_HOME="$d/configuration" /usr/bin/time -f '%M' -o "$d/memoire" \
+    ./vandrake --verifier dossiers/S/om/r.json >"$d/reponse.json") || {
+    echo "banc: la vérification de la demande de $1 lignes a échoué : $(head -c 300 "$d/reponse.json")" >&2
+    exit 1
+  }
+  pointe=$(($(cat "$d/memoire") * 1024))
+  printf '%-60s %s\n' "pointe de mémoire / taille, demande de $1 lignes ($((taille / 1024)) Kio)" \
+    "$(awk -v a="$pointe" -v b="$taille" 'BEGIN { printf "%.1f", a / b }')"
+  rm -rf "$d"
+}
+
 if [ "${1:-}" = "--poser" ]; then
   shift
   poser "$@"
@@ -166,9 +213,9 @@ rapport() {
 }
 
 if [ "$court" -eq 1 ]; then
-  petit=20 grand=40 peu=10 beaucoup=50 fichiers=5 latence=50 repetitions=1
+  petit=20 grand=40 peu=10 beaucoup=50 fichiers=5 latence=50 repetitions=1 lignes=5000
 else
-  petit=1000 grand=10000 peu=100 beaucoup=10000 fichiers=20 latence=500
+  petit=1000 grand=10000 peu=100 beaucoup=10000 fichiers=20 latence=500 lignes=500000
   repetitions=${BENCH_REPETITIONS:-3}
 fi
 
@@ -215,3 +262,4 @@ pointe() {
 printf '%-60s %s\n' "mémoire de pointe du travailleur, $grand / $petit mises à jour" \
   "$(pointe "mises à jour")"
 printf '%-60s %s\n' "mémoire de pointe du travailleur, $grand / $petit créations" "$(pointe réussies)"
+memoireGrosse "$lignes"

@@ -13,7 +13,8 @@ const std::vector<CasErreur>& codesCommuns() {
        "journalisé"},
       {{"FICHIER_REFUSE"},
        "le chemin nomme un fichier de la société (fichier `.mae`/`.gcm`, nom réservé du dossier "
-       "`om` comme `spc.json`, fichier d'un dossier `chat`) : rien n'est déplacé ni journalisé ; "
+       "`om` comme `spc.json`, fichier d'un dossier `chat`, clé de protection des identifiants "
+       "sous Linux, sous tout nom) : rien n'est déplacé ni journalisé ; "
        "ou la demande dépasse 64 Mio (67108864 octets) : elle est refusée sans être lue et "
        "archivée en échec"},
       {{"JSON_INVALIDE"},

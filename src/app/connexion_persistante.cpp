@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "json/json.h"
+#include "plateforme/systeme.h"
 
 namespace vandrake::app {
 
@@ -14,7 +15,7 @@ std::string cleConnexion(const model::Connexion& connexion) {
 Resultat<ConnexionPretee> ConnexionPersistante::obtenir(const model::Connexion& connexion,
                                                         Journal journal) {
   if (!actif_) {
-    return ouvrir(connexion, std::string());
+    return ouvrir(connexion, std::string(), journal);
   }
   std::string cle = cleConnexion(connexion);
   if (conn_ && cle == cle_) {
@@ -26,12 +27,19 @@ Resultat<ConnexionPretee> ConnexionPersistante::obtenir(const model::Connexion& 
              sonde.faute().texte());
   }
   fermer();
-  return ouvrir(connexion, std::move(cle));
+  return ouvrir(connexion, std::move(cle), journal);
 }
 
+// An opening that waited (a company locked by another process, a slow server) says so in the
+// log, whether it then succeeded or not.
 Resultat<ConnexionPretee> ConnexionPersistante::ouvrir(const model::Connexion& connexion,
-                                                       std::string cle) {
+                                                       std::string cle, Journal journal) {
+  const std::int64_t debut = plateforme::instantMonotone();
   Resultat<sageom::Conn> ouverte = sageom::Open(connexion);
+  if (const std::int64_t attenteMs = (plateforme::instantMonotone() - debut) / 1'000'000;
+      attenteMs > attenteSignalee) {
+    logEtape(journal, "Ouverture Sage après {} ms d'attente", attenteMs);
+  }
   if (!ouverte) {
     return ouverte.faute();
   }

@@ -2,6 +2,7 @@
 // request to the next while they come for the same company and succeed.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -34,8 +35,12 @@ public:
   // Closes and forgets the held connection, if any.
   void fermer();
 
+  // An opening that takes longer (ms) is logged with its wait.
+  static constexpr std::int64_t attenteSignalee = 1000;
+
 private:
-  Resultat<ConnexionPretee> ouvrir(const model::Connexion& connexion, std::string cle);
+  Resultat<ConnexionPretee> ouvrir(const model::Connexion& connexion, std::string cle,
+                                   Journal journal);
 
   bool actif_ = false;
   std::optional<sageom::Conn> conn_;

@@ -91,12 +91,16 @@ std::optional<int> option(const std::vector<std::string>& arguments) {
 
 std::optional<std::vector<model::resultatBalayage>> balayerToutesLesSocietes() {
   const std::string racine = presDuProgramme("dossiers");
-  Resultat<std::vector<std::string>> fichiers = pending::Balayer(racine);
-  if (!fichiers) {
-    plateforme::ecrireErreur(fmt::format("balayage {}: {}\n", racine, fichiers.faute().texte()));
+  Resultat<pending::Balayage> balayage = pending::Balayer(racine);
+  if (!balayage) {
+    plateforme::ecrireErreur(fmt::format("balayage {}: {}\n", racine, balayage.faute().texte()));
     return std::nullopt;
   }
-  return traiterListe(*fichiers);
+  for (const std::string& ignoree : balayage->ignorees) {
+    plateforme::ecrireErreur(
+        fmt::format("avertissement: {} ignoré ({})\n", ignoree, plateforme::pasOrdinaire));
+  }
+  return traiterListe(balayage->demandes);
 }
 
 std::vector<model::resultatBalayage> traiterListe(const std::vector<std::string>& fichiers) {

@@ -55,7 +55,7 @@ Examen examiner(const std::string& fichier, std::string_view chemin) {
     return {Sorte::etrangere,
             model::Echec("FICHIER_REFUSE",
                          fmt::format("{} n'est pas une demande (fichier société, fichier réservé "
-                                     "du dossier om ou identifiants)",
+                                     "du dossier om, identifiants ou clé de protection)",
                                      chemin))};
   }
   if (info->taille > tailleMaximaleDemande) {

@@ -14,7 +14,9 @@
 
 namespace vandrake::app {
 
-// Request files beyond this size are refused before they are read.
+// Request files beyond this size are refused before they are read. A document of this size
+// (1.2 million lines) is checked within about 10 times its size, some 460 MiB in the 32-bit
+// program: a quarter of its address space (docs/PERFORMANCE.md).
 inline constexpr std::uint64_t tailleMaximaleDemande = 64 * 1024 * 1024;
 
 // A request claimed by another live process: answered, left untouched, not listed by a scan.

@@ -14,6 +14,7 @@
 // and std::map<std::string, T> of supported types, and records.
 #pragma once
 
+#include <any>
 #include <array>
 #include <charconv>
 #include <concepts>
@@ -82,6 +83,26 @@ std::string ecrireValeur(const Valeur& valeur);
 
 namespace detail {
 
+// What a record's reader takes from a member of the document's root object while the text is
+// parsed, so that a large list or raw value is never held whole as a tree: each element of a
+// list, or the compact text of a raw value.
+enum class Diffusion { aucune, elements, texte };
+
+class Recepteur {
+public:
+  virtual Diffusion diffusion(std::string_view cle) const = 0;
+  // `membre` is the member's index in the root object.
+  virtual void element(std::size_t membre, std::string_view cle, Valeur&& element) = 0;
+  virtual void texte(std::size_t membre, std::string_view cle, std::string&& texte) = 0;
+
+protected:
+  ~Recepteur() = default;
+};
+
+// As json::analyser; the members that `recepteur` takes are left in the tree as an empty list
+// (elements) or null (text).
+Resultat<Valeur> analyser(std::string_view texte, Recepteur* recepteur);
+
 Faute typeInattendu(const Valeur& source, std::string_view chemin, std::string_view typeCible);
 // The same for a numeric field, naming the number read.
 Faute nombreInattendu(const Valeur& source, std::string_view chemin, std::string_view typeCible);
@@ -143,7 +164,9 @@ template <typename T, typename F> void visiterChamp(std::size_t indice, F&& f) {
 
 // ---- Reading ----
 
-template <typename T> Statut lireDans(const Valeur& source, T& cible, std::string_view chemin);
+// The value is consumed: its texts and values move into `cible`, a list's elements are released
+// once read.
+template <typename T> Statut lireDans(Valeur& source, T& cible, std::string_view chemin);
 
 // What a JSON null does: empties lists, maps and optional values, leaves the others unchanged.
 template <typename T> void appliquerNul(T& cible) {
@@ -174,17 +197,42 @@ template <Entier T> Statut lireEntier(const Valeur& source, T& cible, std::strin
 
 Statut lireFlottant(const Valeur& source, double& cible, std::string_view chemin);
 
+// A root member read while the text was parsed: the list or raw value, or the first failure.
+struct Recu {
+  std::any valeur;
+  std::optional<Faute> faute;
+};
+using Recus = std::map<std::size_t, Recu>; // by index of the member in the root object
+
+template <typename M> Statut prendreRecu(Recu& recu, M& cible) {
+  if (recu.faute) {
+    return *recu.faute;
+  }
+  if constexpr (EstVecteur<M>::value || std::same_as<M, Brut>) {
+    cible = std::move(std::any_cast<M&>(recu.valeur));
+  }
+  return {};
+}
+
+// Members in document order; those in `recus` were read already and are taken as they are.
 template <Enregistrement T>
-Statut lireEnregistrement(const Valeur& source, T& cible, std::string_view chemin) {
+Statut lireEnregistrement(Valeur& source, T& cible, std::string_view chemin,
+                          Recus* recus = nullptr) {
   if (source.sorte != Valeur::Sorte::objet) {
     return typeInattendu(source, chemin, "objet");
   }
   static constexpr auto cles = clesDe<T>();
   Statut statut;
-  for (const Membre& membre : source.membres) {
+  for (std::size_t m = 0; m < source.membres.size(); ++m) {
+    Membre& membre = source.membres[m];
     std::size_t indice = trouverCle(cles.data(), cles.size(), membre.cle);
+    const auto recu = recus != nullptr ? recus->find(m) : Recus::iterator();
     visiterChamp<T>(indice, [&](const auto& champ) {
-      statut = lireDans(membre.valeur, cible.*champ.membre, cheminChamp(chemin, champ.cle));
+      if (recus != nullptr && recu != recus->end()) {
+        statut = prendreRecu(recu->second, cible.*champ.membre);
+      } else {
+        statut = lireDans(membre.valeur, cible.*champ.membre, cheminChamp(chemin, champ.cle));
+      }
     });
     if (!statut) {
       return statut;
@@ -193,16 +241,77 @@ Statut lireEnregistrement(const Valeur& source, T& cible, std::string_view chemi
   return statut;
 }
 
-template <typename T> Statut lireDans(const Valeur& source, T& cible, std::string_view chemin) {
+// The reader of a record document: its raw fields kept as text and the elements of its lists
+// bound one by one as the parser meets them, then every member bound in document order.
+template <Enregistrement T> class Lecteur final : public Recepteur {
+public:
+  Diffusion diffusion(std::string_view cle) const override {
+    Diffusion d = Diffusion::aucune;
+    visiterChamp<T>(indice(cle), [&](const auto& champ) {
+      using M = std::remove_cvref_t<decltype(std::declval<T&>().*champ.membre)>;
+      if constexpr (std::same_as<M, Brut>) {
+        d = Diffusion::texte;
+      } else if constexpr (EstVecteur<M>::value) {
+        d = Diffusion::elements;
+      }
+    });
+    return d;
+  }
+
+  void element(std::size_t membre, std::string_view cle, Valeur&& element) override {
+    Recu& recu = recus_[membre];
+    if (recu.faute) {
+      return; // read no further than the first failure, as a list read whole
+    }
+    visiterChamp<T>(indice(cle), [&](const auto& champ) {
+      using M = std::remove_cvref_t<decltype(std::declval<T&>().*champ.membre)>;
+      if constexpr (EstVecteur<M>::value) {
+        if (!recu.valeur.has_value()) {
+          recu.valeur = M{};
+        }
+        M& liste = std::any_cast<M&>(recu.valeur);
+        if (Statut s = lireDans(element, liste.emplace_back(), cheminChamp("", champ.cle)); !s) {
+          recu.faute = s.faute();
+        }
+      }
+    });
+  }
+
+  void texte(std::size_t membre, std::string_view, std::string&& texte) override {
+    recus_[membre].valeur = Brut(std::move(texte));
+  }
+
+  Statut lire(std::string_view texte, T& cible) {
+    Resultat<Valeur> racine = analyser(texte, this);
+    if (!racine) {
+      return racine.faute();
+    }
+    if (racine->estNul()) {
+      return {};
+    }
+    return lireEnregistrement(*racine, cible, "", &recus_);
+  }
+
+private:
+  static std::size_t indice(std::string_view cle) {
+    static constexpr auto cles = clesDe<T>();
+    return trouverCle(cles.data(), cles.size(), cle);
+  }
+
+  Recus recus_;
+};
+
+template <typename T> Statut lireDans(Valeur& source, T& cible, std::string_view chemin) {
   using Sorte = Valeur::Sorte;
   if (source.estNul()) {
     appliquerNul(cible);
     return {};
   }
   if constexpr (std::same_as<T, Valeur>) {
-    cible = source;
+    cible = std::move(source);
   } else if constexpr (std::same_as<T, Brut>) {
     cible = Brut(ecrireValeur(source));
+    source = Valeur{};
   } else if constexpr (std::same_as<T, bool>) {
     if (source.sorte != Sorte::booleen) {
       return typeInattendu(source, chemin, nomType<T>());
@@ -212,7 +321,7 @@ template <typename T> Statut lireDans(const Valeur& source, T& cible, std::strin
     if (source.sorte != Sorte::texte) {
       return typeInattendu(source, chemin, nomType<T>());
     }
-    cible = source.texte;
+    cible = std::move(source.texte);
   } else if constexpr (Entier<T>) {
     return lireEntier(source, cible, chemin);
   } else if constexpr (std::same_as<T, double>) {
@@ -232,12 +341,13 @@ template <typename T> Statut lireDans(const Valeur& source, T& cible, std::strin
       if (Statut statut = lireDans(source.elements[i], cible[i], chemin); !statut) {
         return statut;
       }
+      source.elements[i] = Valeur{};
     }
   } else if constexpr (EstTable<T>::value) {
     if (source.sorte != Sorte::objet) {
       return typeInattendu(source, chemin, nomType<T>());
     }
-    for (const Membre& membre : source.membres) {
+    for (Membre& membre : source.membres) {
       typename T::mapped_type valeur{};
       const std::string champ = cheminChamp(chemin, membre.cle);
       // A map of texts holds texts only: null would silently clear a field.
@@ -249,7 +359,7 @@ template <typename T> Statut lireDans(const Valeur& source, T& cible, std::strin
       if (Statut statut = lireDans(membre.valeur, valeur, champ); !statut) {
         return statut;
       }
-      cible.insert_or_assign(membre.cle, std::move(valeur));
+      cible.insert_or_assign(std::move(membre.cle), std::move(valeur));
     }
   } else {
     static_assert(Enregistrement<T>, "type sans correspondance JSON");
@@ -363,18 +473,23 @@ template <typename T> Statut ecrireDans(std::string& sortie, const T& valeur) {
 
 } // namespace detail
 
-// Binds an already parsed value into `cible`.
-template <typename T> Statut lireValeur(const Valeur& source, T& cible) {
+// Binds an already parsed value into `cible`; the value is consumed as it is read, so that a
+// large document is not held twice.
+template <typename T> Statut lireValeur(Valeur source, T& cible) {
   return detail::lireDans(source, cible, "");
 }
 
 // Reads one whole JSON document into `cible`; a null document leaves it unchanged.
 template <typename T> Statut lire(std::string_view texte, T& cible) {
-  Resultat<Valeur> valeur = analyser(texte);
-  if (!valeur) {
-    return valeur.faute();
+  if constexpr (Enregistrement<T>) {
+    return detail::Lecteur<T>().lire(texte, cible);
+  } else {
+    Resultat<Valeur> valeur = analyser(texte);
+    if (!valeur) {
+      return valeur.faute();
+    }
+    return lireValeur(std::move(*valeur), cible);
   }
-  return lireValeur(*valeur, cible);
 }
 
 // The compact JSON form of `valeur`; fails on a floating value that is not finite.

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "json/json.h"
@@ -11,17 +13,100 @@ namespace {
 
 using nlohmann::json;
 
+// The numbers' literals of a text, in document order: their place in the text, and the literal
+// itself only where the text was rewritten (a number beyond the range of a double).
+struct Litteraux {
+  struct Place {
+    std::size_t debut;
+    std::size_t taille;
+  };
+  std::string_view source; // the prepared text, once in its place
+  std::vector<Place> places;
+  std::map<std::size_t, std::string> reecrits; // by index in `places`
+
+  void ajouter(std::size_t debut, std::string litteral, std::string_view avant) {
+    if (avant.substr(debut, litteral.size()) != litteral) {
+      reecrits.emplace(places.size(), std::move(litteral));
+      places.push_back({debut, 0});
+      return;
+    }
+    places.push_back({debut, litteral.size()});
+  }
+  std::string texte(std::size_t i) const {
+    if (auto it = reecrits.find(i); it != reecrits.end()) {
+      return it->second;
+    }
+    return std::string(source.substr(places[i].debut, places[i].taille));
+  }
+};
+
+// The compact text of a value written from the parser's events, as ecrireValeur writes a tree.
+class Ecriture {
+public:
+  void feuille(const Valeur& v) {
+    separer();
+    switch (v.sorte) {
+    case Valeur::Sorte::nul:
+      texte_ += "null";
+      break;
+    case Valeur::Sorte::booleen:
+      texte_ += v.booleen ? "true" : "false";
+      break;
+    case Valeur::Sorte::texte:
+      detail::ecrireTexte(texte_, v.texte);
+      break;
+    default:
+      texte_ += v.texte;
+    }
+  }
+  void ouvrir(bool liste) {
+    separer();
+    texte_ += liste ? '[' : '{';
+    niveaux_.push_back({liste, true});
+  }
+  void cle(std::string_view cle) {
+    Niveau& n = niveaux_.back();
+    texte_ += n.premier ? "" : ",";
+    n.premier = false;
+    detail::ecrireTexte(texte_, cle);
+    texte_ += ':';
+  }
+  void fermer() {
+    texte_ += niveaux_.back().liste ? ']' : '}';
+    niveaux_.pop_back();
+  }
+  std::size_t profondeur() const { return niveaux_.size(); }
+  std::string& texte() { return texte_; }
+
+private:
+  struct Niveau {
+    bool liste;
+    bool premier;
+  };
+  void separer() {
+    if (!niveaux_.empty() && niveaux_.back().liste) {
+      texte_ += niveaux_.back().premier ? "" : ",";
+      niveaux_.back().premier = false;
+    }
+  }
+
+  std::string texte_;
+  std::vector<Niveau> niveaux_;
+};
+
 // Builds a Valeur from the parser's events, keeping every member of an object. The nesting is
-// bounded so that the recursive walks over the value stay within the stack.
+// bounded so that the recursive walks over the value stay within the stack. A member of the
+// root object that the receiver takes goes to it instead, element by element or as text.
 class Constructeur {
 public:
   static constexpr std::size_t profondeurMax = 1000;
 
+  // The numbers' literals, in document order, as the text gave them.
+  Constructeur(const Litteraux& litteraux, detail::Recepteur* recepteur)
+      : litteraux_(litteraux), recepteur_(recepteur) {}
+
   bool null() { return feuille(Valeur{}); }
   bool boolean(bool b) { return feuille(Valeur{.sorte = Valeur::Sorte::booleen, .booleen = b}); }
-  // The numbers' literals, in document order, as the text gave them.
-  explicit Constructeur(std::vector<std::string> litteraux) : litteraux_(std::move(litteraux)) {}
-
   bool number_integer(json::number_integer_t) { return nombre(); }
   bool number_unsigned(json::number_unsigned_t) { return nombre(); }
   bool number_float(json::number_float_t, const json::string_t&) { return nombre(); }
@@ -31,7 +116,11 @@ public:
   bool binary(json::binary_t&) { return false; }
   bool start_object(std::size_t) { return ouvrir(Valeur::Sorte::objet); }
   bool key(json::string_t& cle) {
-    cle_ = std::move(cle);
+    if (ecriture_) {
+      ecriture_->cle(cle);
+    } else {
+      cle_ = std::move(cle);
+    }
     return true;
   }
   bool end_object() { return fermer(); }
@@ -47,8 +136,9 @@ public:
 
 private:
   // The parser's own text without its "[json.exception…] " and "parse error at line…, column…: "
-  // heads.
-  static std::string_view cause(std::string_view quoi) {
+  // heads, nor the bytes it last read ("; last read: '…'"): no byte of a text that is not JSON
+  // is repeated, only the token it expected.
+  static std::string cause(std::string_view quoi) {
     if (quoi.starts_with("[json.exception.")) {
       quoi.remove_prefix(std::min(quoi.size(), quoi.find("] ") + 2));
     }
@@ -56,19 +146,75 @@ private:
       const std::size_t separateur = quoi.find(": ", quoi.find("column "));
       quoi.remove_prefix(separateur == quoi.npos ? 0 : separateur + 2);
     }
-    return quoi;
+    const std::size_t lus = quoi.find("; last read: ");
+    if (lus == quoi.npos) {
+      return std::string(quoi);
+    }
+    std::string texte(quoi.substr(0, lus));
+    if (const std::size_t attendu = quoi.rfind("; expected ");
+        attendu != quoi.npos && attendu > lus && jetonConnu(quoi.substr(attendu + 11))) {
+      texte += quoi.substr(attendu);
+    }
+    return texte;
+  }
+
+  // The names the parser gives the tokens it expects.
+  static bool jetonConnu(std::string_view nom) {
+    constexpr std::array<std::string_view, 10> noms = {
+        "string literal", "number literal",        "'['", "'{'", "']'", "'}'", "':'", "','",
+        "end of input",   "'[', '{', or a literal"};
+    return std::ranges::find(noms, nom) != noms.end();
   }
 
   bool nombre() {
-    if (suivant_ == litteraux_.size()) {
+    if (suivant_ == litteraux_.places.size()) {
       return false;
     }
-    return feuille(
-        Valeur{.sorte = Valeur::Sorte::nombre, .texte = std::move(litteraux_[suivant_++])});
+    return feuille(Valeur{.sorte = Valeur::Sorte::nombre, .texte = litteraux_.texte(suivant_++)});
+  }
+
+  // What the receiver does with the value that starts here: only a member of the root object,
+  // outside a list it already takes, may go to it.
+  detail::Diffusion diffusionIci() const {
+    if (recepteur_ == nullptr || pile_.size() != 1 || racine_.sorte != Valeur::Sorte::objet ||
+        diffusee_ != nullptr) {
+      return detail::Diffusion::aucune;
+    }
+    return recepteur_->diffusion(cle_);
+  }
+  // An element of the list the receiver takes.
+  bool dansDiffusion() const { return diffusee_ != nullptr && pile_.size() == 2; }
+
+  // The member stays in the tree, empty, at its place.
+  Valeur* marquer(Valeur::Sorte sorte) {
+    cleDiffusee_ = cle_;
+    Valeur* place = placer(Valeur{.sorte = sorte});
+    membre_ = racine_.membres.size() - 1;
+    return place;
+  }
+
+  bool finirEcriture() {
+    if (ecriture_->profondeur() == 0) {
+      recepteur_->texte(membre_, cleDiffusee_, std::move(ecriture_->texte()));
+      ecriture_.reset();
+    }
+    return true;
   }
 
   bool feuille(Valeur v) {
-    placer(std::move(v));
+    if (!ecriture_ && diffusionIci() == detail::Diffusion::texte) {
+      marquer(Valeur::Sorte::nul);
+      ecriture_.emplace();
+    }
+    if (ecriture_) {
+      ecriture_->feuille(v);
+      return finirEcriture();
+    }
+    if (dansDiffusion()) {
+      recepteur_->element(membre_, cleDiffusee_, std::move(v));
+    } else {
+      placer(std::move(v));
+    }
     return true;
   }
 
@@ -85,25 +231,65 @@ private:
   }
 
   bool ouvrir(Valeur::Sorte sorte) {
-    if (pile_.size() == profondeurMax) {
+    if (pile_.size() + (ecriture_ ? ecriture_->profondeur() : 0) == profondeurMax) {
       erreur_ = faute("json: imbrication de plus de {} niveaux", profondeurMax);
       return false;
     }
-    pile_.push_back(placer(Valeur{.sorte = sorte}));
+    const detail::Diffusion diffusion = ecriture_ ? detail::Diffusion::aucune : diffusionIci();
+    if (diffusion == detail::Diffusion::texte) {
+      marquer(Valeur::Sorte::nul);
+      ecriture_.emplace();
+    }
+    if (ecriture_) {
+      ecriture_->ouvrir(sorte == Valeur::Sorte::liste);
+      return true;
+    }
+    if (diffusion == detail::Diffusion::elements && sorte == Valeur::Sorte::liste) {
+      diffusee_ = marquer(sorte);
+      pile_.push_back(diffusee_);
+    } else if (dansDiffusion()) {
+      courant_ = Valeur{.sorte = sorte};
+      pile_.push_back(&courant_);
+    } else {
+      pile_.push_back(placer(Valeur{.sorte = sorte}));
+    }
     return true;
   }
 
+  // A closed list or object gives back the room its growth left over: a large document's tree
+  // holds its values only.
   bool fermer() {
+    if (ecriture_) {
+      ecriture_->fermer();
+      return finirEcriture();
+    }
+    Valeur* ferme = pile_.back();
+    ferme->elements.shrink_to_fit();
+    ferme->membres.shrink_to_fit();
     pile_.pop_back();
+    if (ferme == &courant_) {
+      recepteur_->element(membre_, cleDiffusee_, std::move(courant_));
+      courant_ = Valeur{};
+    } else if (ferme == diffusee_) {
+      diffusee_ = nullptr;
+    }
     return true;
   }
 
-  std::vector<std::string> litteraux_;
+  const Litteraux& litteraux_;
+  detail::Recepteur* recepteur_;
   std::size_t suivant_ = 0;
   Valeur racine_;
   std::vector<Valeur*> pile_;
   std::string cle_;
   std::optional<Faute> erreur_;
+  // The member the receiver takes: its index in the root object and its key; the list whose
+  // elements it takes and the element being built, or the text being written.
+  std::size_t membre_ = 0;
+  std::string cleDiffusee_;
+  Valeur* diffusee_ = nullptr;
+  Valeur courant_;
+  std::optional<Ecriture> ecriture_;
 };
 
 bool chiffre(char c) {
@@ -207,7 +393,7 @@ namespace {
 
 struct TextePrepare {
   std::string texte;
-  std::vector<std::string> litteraux;
+  Litteraux litteraux;
 };
 
 // What the parser cannot be left to judge: a NUL byte, where it would stop as at the end; a
@@ -233,7 +419,7 @@ Resultat<TextePrepare> preparer(std::string texte) {
           detail::debordeVersLInfini(litteral)) {
         texte.replace(pos, litteral.size(), "0e" + std::string(litteral.size() - 2, '0'));
       }
-      p.litteraux.push_back(std::move(litteral));
+      p.litteraux.ajouter(pos, std::move(litteral), texte);
       pos = fin - 1;
     }
   }
@@ -278,6 +464,12 @@ double Valeur::flottant() const {
 }
 
 Resultat<Valeur> analyser(std::string_view texte) {
+  return detail::analyser(texte, nullptr);
+}
+
+namespace detail {
+
+Resultat<Valeur> analyser(std::string_view texte, Recepteur* recepteur) {
   if (texte.starts_with("\xEF\xBB\xBF")) {
     return faute("json: marque d'ordre des octets en tête du texte");
   }
@@ -287,7 +479,8 @@ Resultat<Valeur> analyser(std::string_view texte) {
     return prepare.faute();
   }
   const std::string& valide = prepare->texte;
-  Constructeur constructeur(std::move(prepare->litteraux));
+  prepare->litteraux.source = valide;
+  Constructeur constructeur(prepare->litteraux, recepteur);
   try {
     if (!json::sax_parse(valide.begin(), valide.end(), &constructeur)) {
       return constructeur.erreur().value_or(faute("json: texte invalide"));
@@ -297,8 +490,6 @@ Resultat<Valeur> analyser(std::string_view texte) {
   }
   return std::move(constructeur.racine());
 }
-
-namespace detail {
 
 Faute typeInattendu(const Valeur& source, std::string_view chemin, std::string_view typeCible) {
   return impossible(decrireSource(source), chemin, typeCible);

@@ -8,6 +8,7 @@
 #include "pending/reclamation.h"
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
+#include "plateforme/protection.h"
 #include "secrets/secrets.h"
 #include "texte/casse.h"
 
@@ -30,22 +31,22 @@ bool estReserve(std::string_view nom) {
                              [&](std::string_view r) { return texte::egauxSansCasse(nom, r); });
 }
 
-// A regular file, links followed: a pipe or a device named like a request is not one.
-bool estOrdinaire(const std::string& chemin) {
-  auto info = plateforme::infoFichier(chemin);
-  return info && info->ordinaire;
-}
-
-void ajouterRequetes(const std::string& om, std::vector<std::string>& requetes) {
+// A request file, or an entry named like one that is something else, links followed (a folder,
+// a pipe, a device). An entry gone since the listing, or a dangling link, is neither.
+void ajouterRequetes(const std::string& om, Balayage& balayage) {
   RetirerMarquesOrphelines(om);
   auto entrees = plateforme::listerDossier(om);
   if (!entrees) {
     return;
   }
   for (const Entree& e : *entrees) {
-    if (!e.estDossier && extensionEst(e.nom, ".json") && !estReserve(e.nom) &&
-        estOrdinaire(joindre(om, e.nom))) {
-      requetes.push_back(joindre(om, e.nom));
+    if (!extensionEst(e.nom, ".json") || estReserve(e.nom)) {
+      continue;
+    }
+    std::string chemin = joindre(om, e.nom);
+    auto info = plateforme::infoFichier(chemin);
+    if (info && info->existe) {
+      (info->ordinaire ? balayage.demandes : balayage.ignorees).push_back(std::move(chemin));
     }
   }
 }
@@ -97,21 +98,21 @@ Resultat<DossierSage> dossierDe(Retenu* retenu, std::string_view dossierRequetes
 
 } // namespace
 
-Resultat<std::vector<std::string>> Balayer(std::string_view racine) {
+Resultat<Balayage> Balayer(std::string_view racine) {
   auto societes = plateforme::listerDossierSiPresent(racine);
   if (!societes) {
     return societes.entourer(fmt::format("lecture {}", racine));
   }
-  std::vector<std::string> requetes;
+  Balayage balayage;
   if (!*societes) {
-    return requetes;
+    return balayage;
   }
   for (const Entree& societe : **societes) {
     if (societe.estDossier) {
-      ajouterRequetes(joindre(joindre(racine, societe.nom), "om"), requetes);
+      ajouterRequetes(joindre(joindre(racine, societe.nom), "om"), balayage);
     }
   }
-  return requetes;
+  return balayage;
 }
 
 // A company file, or a file kept beside it under its name (the stand-in's journal and lock,
@@ -130,7 +131,8 @@ bool EstProtege(std::string_view fichier) {
   const std::string nom = plateforme::nomDe(fichier);
   return estFichierSociete(nom) || estReserve(nom) ||
          texte::egauxSansCasse(plateforme::nomDe(plateforme::dossierDe(fichier)), "chat") ||
-         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".en-cours";
+         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".en-cours" ||
+         plateforme::estCleDeProtection(fichier);
 }
 
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {

@@ -13,9 +13,16 @@
 
 namespace vandrake::pending {
 
+// What a scan finds under a root: the pending request files, and the entries named like a
+// request that are no regular file (a folder, a pipe, a device), which are left where they are.
+struct Balayage {
+  std::vector<std::string> demandes;
+  std::vector<std::string> ignorees;
+};
+
 // Every pending request file under `racine`: companies in name order, and within a company the
-// ".json" files of its "om" folder in name order. A missing root gives an empty list.
-Resultat<std::vector<std::string>> Balayer(std::string_view racine);
+// ".json" files of its "om" folder in name order. A missing root gives empty lists.
+Resultat<Balayage> Balayer(std::string_view racine);
 
 struct DossierSage {
   std::string mode; // always "mae"
@@ -48,8 +55,8 @@ LectureMetaSPC lireMetaSPC(std::string_view dossierRequetes);
 Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes);
 
 // Whether a path names a file of the company rather than a request: a company file (".mae",
-// ".gcm"), a reserved name of the "om" folder ("spc.json"…), a file of a "chat" folder or a
-// claim marker (".en-cours").
+// ".gcm"), a reserved name of the "om" folder ("spc.json"…), a file of a "chat" folder, a
+// claim marker (".en-cours") or the key of the data protection, whatever its name.
 bool EstProtege(std::string_view fichier);
 
 // Moves a request file into "archives" beside it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,11 +68,12 @@ private:
   std::intptr_t poignee_ = invalide;
 };
 
-// An exclusive lock on a file (created when absent), held until the object goes; `prendre` waits
-// for another process to release it.
+// An exclusive lock on a file (created when absent), held until the object goes.
 class Verrou {
 public:
-  static Resultat<Verrou> prendre(std::string_view chemin);
+  // Waits for another holder to release it, `attenteMs` at most (0: a single try); none when it
+  // is still held then.
+  static Resultat<std::optional<Verrou>> prendre(std::string_view chemin, std::int64_t attenteMs);
 
   Verrou(Verrou&& autre) noexcept;
   Verrou& operator=(Verrou&& autre) noexcept = delete;
@@ -82,6 +84,10 @@ public:
 private:
   static constexpr std::intptr_t invalide = -1;
   explicit Verrou(std::intptr_t poignee) : poignee_(poignee) {}
+  // The file open, not yet locked.
+  static Resultat<Verrou> ouvrir(std::string_view chemin);
+  // Whether the lock is now held here; false while another holder has it.
+  Resultat<bool> essayer();
   std::intptr_t poignee_ = invalide;
 };
 

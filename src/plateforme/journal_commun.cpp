@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "plateforme/journal.h"
@@ -23,6 +26,33 @@ Verrou::Verrou(Verrou&& autre) noexcept : poignee_(std::exchange(autre.poignee_,
 Verrou::~Verrou() {
   if (poignee_ != invalide) {
     detail::fermerPoignee(poignee_); // releases the lock
+  }
+}
+
+// Tries again after pauses that grow from 1 ms to 50 ms: a lock held for an instant is taken
+// soon after, one held long costs few tries.
+Resultat<std::optional<Verrou>> Verrou::prendre(std::string_view chemin, std::int64_t attenteMs) {
+  Resultat<Verrou> verrou = ouvrir(chemin);
+  if (!verrou) {
+    return verrou.faute();
+  }
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(attenteMs);
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    Resultat<bool> pris = verrou->essayer();
+    if (!pris) {
+      return pris.faute();
+    }
+    if (*pris) {
+      return std::optional<Verrou>(std::move(*verrou));
+    }
+    const auto maintenant = std::chrono::steady_clock::now();
+    if (maintenant >= fin) {
+      return std::optional<Verrou>();
+    }
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, fin - maintenant));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
 }
 

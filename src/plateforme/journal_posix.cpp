@@ -99,20 +99,25 @@ Statut FichierAjout::synchroniser() {
   return {};
 }
 
-Resultat<Verrou> Verrou::prendre(std::string_view chemin) {
+Resultat<Verrou> Verrou::ouvrir(std::string_view chemin) {
   const std::string c(chemin);
   const int d = ::open(c.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (d < 0) {
     return raison();
   }
-  while (::flock(d, LOCK_EX) != 0) {
+  return Verrou(d);
+}
+
+Resultat<bool> Verrou::essayer() {
+  while (::flock(static_cast<int>(poignee_), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      return false;
+    }
     if (errno != EINTR) {
-      const int code = errno;
-      ::close(d);
-      return raison(code);
+      return raison();
     }
   }
-  return Verrou(d);
+  return true;
 }
 
 Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut) {

@@ -129,20 +129,26 @@ Statut FichierAjout::synchroniser() {
   return {};
 }
 
-Resultat<Verrou> Verrou::prendre(std::string_view chemin) {
+Resultat<Verrou> Verrou::ouvrir(std::string_view chemin) {
   HANDLE h = CreateFileW(large(chemin).c_str(), GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     return raisonSysteme();
   }
-  OVERLAPPED zone{};
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &zone)) {
-    Faute f = raisonSysteme();
-    CloseHandle(h);
-    return f;
-  }
   return Verrou(reinterpret_cast<std::intptr_t>(h));
+}
+
+Resultat<bool> Verrou::essayer() {
+  OVERLAPPED zone{};
+  if (LockFileEx(poignee(poignee_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                 &zone)) {
+    return true;
+  }
+  if (GetLastError() == ERROR_LOCK_VIOLATION) {
+    return false;
+  }
+  return raisonSysteme();
 }
 
 Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut) {

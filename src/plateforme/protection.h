@@ -15,4 +15,8 @@ Resultat<std::string> proteger(std::string_view clair);
 // Fails when the bytes were not sealed by `proteger` for this user, or were altered.
 Resultat<std::string> deproteger(std::string_view protege);
 
+// Whether `chemin` is the user's key file itself (under any name or link); never on Windows,
+// where DPAPI keeps no key in a file.
+bool estCleDeProtection(std::string_view chemin);
+
 } // namespace vandrake::plateforme

@@ -163,4 +163,17 @@ Resultat<std::string> deproteger(std::string_view protege) {
   return clair;
 }
 
+bool estCleDeProtection(std::string_view chemin) {
+  auto dossier = dossierCle();
+  if (!dossier) {
+    return false;
+  }
+  const std::string cle = joindre(*dossier, "cle-secrets");
+  const std::string fichier(chemin);
+  struct stat deLaCle {};
+  struct stat duFichier {};
+  return ::stat(cle.c_str(), &deLaCle) == 0 && ::stat(fichier.c_str(), &duFichier) == 0 &&
+         deLaCle.st_dev == duFichier.st_dev && deLaCle.st_ino == duFichier.st_ino;
+}
+
 } // namespace vandrake::plateforme

@@ -85,4 +85,8 @@ Resultat<std::string> deproteger(std::string_view protege) {
   return appeler(&Dpapi::deproteger, "CryptUnprotectData", protege);
 }
 
+bool estCleDeProtection(std::string_view) {
+  return false;
+}
+
 } // namespace vandrake::plateforme

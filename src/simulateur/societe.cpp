@@ -158,6 +158,27 @@ Refus refus(std::string description) {
   return {automation::codes::exception, std::move(description)};
 }
 
+// How long an opening or a commit waits for the lock another process holds:
+// "options.attenteVerrou" (ms, 30 s by default; a value that is no whole number counts as
+// absent).
+constexpr std::int64_t attenteVerrouParDefaut = 30'000;
+
+std::int64_t attenteVerrouDe(const Json& donnees) {
+  const auto options = donnees.find("options");
+  if (options == donnees.end() || !options->is_object()) {
+    return attenteVerrouParDefaut;
+  }
+  return std::max<std::int64_t>(
+      0,
+      entier(*options, "attenteVerrou", attenteVerrouParDefaut).value_or(attenteVerrouParDefaut));
+}
+
+// The lock of another process held past the company's wait.
+Refus verrouTenu(const std::string& chemin, std::int64_t attenteMs) {
+  return refus("La base " + chemin + " est verrouillée par un autre processus (attente de " +
+               std::to_string(attenteMs) + " ms dépassée).");
+}
+
 // A whole file written under a fresh name, synced, then renamed over the target: the target is
 // the old file or the new one at every instant.
 Statut remplacerFichier(const std::string& chemin,
@@ -364,9 +385,26 @@ Issue<std::shared_ptr<Societe>> Societe::ouvrir(const std::string& chemin) {
   return societe;
 }
 
+// A lock held elsewhere is waited for as long as the company allows, read first without it; a
+// lock that cannot be had at all (a read-only folder) leaves the files read alone.
 Issue<std::shared_ptr<Societe>> Societe::charger(const std::string& chemin) {
   std::shared_ptr<Societe> societe(new Societe(chemin, Json(), {}));
-  auto verrou = plateforme::Verrou::prendre(cheminVerrou(chemin));
+  std::optional<plateforme::Verrou> verrou;
+  auto essai = plateforme::Verrou::prendre(cheminVerrou(chemin), 0);
+  if (essai && !*essai) {
+    if (auto erreur = societe->recharger()) {
+      return refus(*erreur);
+    }
+    auto attendu = plateforme::Verrou::prendre(cheminVerrou(chemin), societe->attenteVerrou());
+    if (attendu && !*attendu) {
+      return verrouTenu(chemin, societe->attenteVerrou());
+    }
+    if (attendu) {
+      verrou.emplace(std::move(**attendu));
+    }
+  } else if (essai) {
+    verrou.emplace(std::move(**essai));
+  }
   if (verrou) {
     retirerProvisoiresLaisses(chemin);
   }
@@ -470,9 +508,12 @@ std::optional<std::string> Societe::ecrireFichier(const std::string& chemin,
   if (auto regles = lireRegles(donnees); std::holds_alternative<std::string>(regles)) {
     return std::get<std::string>(regles);
   }
-  auto verrou = plateforme::Verrou::prendre(cheminVerrou(chemin));
+  auto verrou = plateforme::Verrou::prendre(cheminVerrou(chemin), attenteVerrouDe(donnees));
   if (!verrou) {
     return "verrou " + cheminVerrou(chemin) + ": " + verrou.faute().texte();
+  }
+  if (!*verrou) {
+    return verrouTenu(chemin, attenteVerrouDe(donnees)).description;
   }
   if (Statut s = remplacerFichier(chemin, donnees.dump(2), true); !s) {
     return s.faute().texte();
@@ -699,13 +740,18 @@ Societe::Section::Section(Societe& societe) : societe_(societe) {
   if (societe_.sections_++ > 0) {
     return;
   }
-  auto verrou = plateforme::Verrou::prendre(cheminVerrou(societe_.chemin_));
+  auto verrou =
+      plateforme::Verrou::prendre(cheminVerrou(societe_.chemin_), societe_.attenteVerrou());
   if (!verrou) {
     refus_ = refus("Enregistrement impossible: verrou " + cheminVerrou(societe_.chemin_) + ": " +
                    verrou.faute().texte());
     return;
   }
-  verrou_.emplace(std::move(*verrou));
+  if (!*verrou) {
+    refus_ = verrouTenu(societe_.chemin_, societe_.attenteVerrou());
+    return;
+  }
+  verrou_.emplace(std::move(**verrou));
   if (auto erreur = societe_.rattraper()) {
     refus_ = refus("Enregistrement impossible: " + *erreur);
   }
@@ -875,6 +921,10 @@ bool Societe::synchronise() const {
   }
   const auto synchroniser = options->find("synchroniser");
   return synchroniser == options->end() || !synchroniser->is_boolean() || synchroniser->get<bool>();
+}
+
+std::int64_t Societe::attenteVerrou() const {
+  return attenteVerrouDe(donnees_);
 }
 
 std::vector<ChampLibre> Societe::champsLibres(const Espece& espece) const {

@@ -129,6 +129,7 @@ private:
                                                    const std::string& ligne);
   std::optional<std::string> replier();
   bool synchronise() const;
+  std::int64_t attenteVerrou() const;
 
   std::string chemin_;
   nlohmann::json donnees_;

@@ -1,9 +1,12 @@
 // Scan mode: every pending request of every company, in order, printed as one JSON array.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "app/tests/arbre.h"
+#include "plateforme/journal.h"
 #include "plateforme/systeme.h"
 
 namespace vandrake::essais {
@@ -31,7 +34,8 @@ TEST_F(Balayage, SansDossiersLaListeEstVide) {
 }
 
 // One request cannot stop the queue: a file over the size limit is refused without being read
-// and archived as a failure; a pipe or a device named like a request is not listed.
+// and archived as a failure; a folder, a pipe or a device named like a request is not listed,
+// left where it is and reported on standard error, once each.
 TEST_F(Balayage, UneDemandeHorsNormeNArretePasLesSuivantes) {
   arbre.creerSociete({.nom = "A"});
   const std::string gros = arbre.demande("A", "a.json", "{}");
@@ -39,7 +43,8 @@ TEST_F(Balayage, UneDemandeHorsNormeNArretePasLesSuivantes) {
   arbre.demande("A", "b.json",
                 R"({"methode":"compta.collaborateur.create",)"
                 R"("data":{"matricule":"M1","nom":"N","prenom":"P"}})");
-  std::vector<std::string> etrangers;
+  arbre.ecrire("dossiers/A/om/dossier.json/x.json", "{}");
+  std::vector<std::string> etrangers = {"dossier.json"};
   // Pipes and devices only where the program sees POSIX paths.
   const bool posix = arbre.racine().starts_with('/');
   if (posix && std::filesystem::exists("/dev/zero")) {
@@ -62,6 +67,14 @@ TEST_F(Balayage, UneDemandeHorsNormeNArretePasLesSuivantes) {
                 ": 67108865 octets, au-delà de la limite de 67108864 octets");
   EXPECT_EQ(liste[1]["reponse"]["ok"], true);
   EXPECT_TRUE(arbre.existe("dossiers/A/om/archives_erreurs/a.json"));
+  const std::string a = liste[0]["fichier"].get<std::string>();
+  const std::string om = a.substr(0, a.size() - std::string_view("a.json").size());
+  std::sort(etrangers.begin(), etrangers.end());
+  std::string avertissements;
+  for (const std::string& nom : etrangers) {
+    avertissements += "avertissement: " + om + nom + " ignoré (pas un fichier ordinaire)\n";
+  }
+  EXPECT_EQ(e.erreur, avertissements);
   for (const std::string& nom : etrangers) {
     EXPECT_TRUE(arbre.existe("dossiers/A/om/" + nom)) << nom;
     // Given directly, it is refused without waiting on it, and left where it is.
@@ -102,6 +115,62 @@ TEST_F(Balayage, LesSocietesPuisLeursDemandesSontTraiteesDansLOrdreDesNoms) {
   EXPECT_EQ(liste[1]["reponse"]["erreurs"][0]["code"], "METHODE_INCONNUE");
   EXPECT_EQ(liste[2]["reponse"]["ok"], true);
   EXPECT_TRUE(arbre.existe("dossiers/A/om/spc.json"));
+}
+
+// A company whose stand-in lock another process holds: the scan waits as long as the company
+// allows, logs the wait, answers CONNEXION_SAGE and goes on; a lock released within the wait is
+// taken and the request written.
+TEST_F(Balayage, UnVerrouTenuAilleursEstAttenduPuisLaDemandeEchoue) {
+  arbre.creerSociete({.nom = "A", .donnees = {{"options", {{"attenteVerrou", 1200}}}}});
+  arbre.creerSociete({.nom = "B"});
+  arbre.creerSociete({.nom = "C"});
+  const char* collaborateur = R"({"methode":"compta.collaborateur.create",)"
+                              R"("data":{"matricule":"M1","nom":"N","prenom":"P"}})";
+  for (const char* societe : {"A", "B", "C"}) {
+    arbre.demande(societe, "r.json", collaborateur);
+  }
+  auto tenuA = plateforme::Verrou::prendre(arbre.chemin("dossiers/A/om/A.mae.verrou"), 0);
+  auto tenuC = plateforme::Verrou::prendre(arbre.chemin("dossiers/C/om/C.mae.verrou"), 0);
+  ASSERT_TRUE(tenuA && *tenuA && tenuC && *tenuC);
+  // C's lock goes 2.5 s after B's request is archived, while the scan waits on it.
+  std::thread liberation([&] {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!arbre.existe("dossiers/B/om/archives/r.json") &&
+           std::chrono::steady_clock::now() < limite) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    tenuC->reset();
+  });
+  const auto debut = std::chrono::steady_clock::now();
+  Execution e = arbre.lancer({});
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  liberation.join();
+
+  json liste = e.reponse();
+  ASSERT_EQ(liste.size(), 3u) << e.sortie;
+  const json& a = liste[0]["reponse"];
+  EXPECT_EQ(a["erreurs"][0]["code"], "CONNEXION_SAGE");
+  EXPECT_TRUE(contientTexte(a["erreurs"][0]["message"].get<std::string>(),
+                            "est verrouillée par un autre processus (attente de 1200 ms dépassée)"))
+      << a;
+  EXPECT_GE(a["dureeMs"].get<int>(), 1200);
+  EXPECT_TRUE(arbre.existe("dossiers/A/om/archives_erreurs/r.json"));
+  EXPECT_EQ(liste[1]["reponse"]["ok"], true) << liste[1];
+  EXPECT_EQ(liste[2]["reponse"]["ok"], true) << liste[2];
+  EXPECT_LT(duree, std::chrono::seconds(30));
+  for (const char* log : {"dossiers/A/om/logs_erreurs", "dossiers/C/om/logs"}) {
+    SCOPED_TRACE(log);
+    const std::vector<std::string> lignes = arbre.journal(log, "r");
+    EXPECT_EQ(std::count_if(lignes.begin(), lignes.end(),
+                            [](const std::string& l) {
+                              return l.starts_with("Ouverture Sage après ") &&
+                                     l.ends_with(" ms d'attente");
+                            }),
+              1);
+  }
+  EXPECT_EQ(arbre.journal("dossiers/B/om/logs", "r").size(),
+            arbre.journal("dossiers/C/om/logs", "r").size() - 1);
 }
 
 } // namespace

@@ -90,7 +90,10 @@ TEST_F(Bords, UnDossierNommeCommeUneDemandeResteEnPlace) {
   Execution balayage = arbre.lancer({});
   const json liste = balayage.reponse();
   ASSERT_EQ(liste.size(), 1u) << balayage.sortie;
-  EXPECT_TRUE(liste[0]["fichier"].get<std::string>().ends_with("y.json"));
+  const std::string y = liste[0]["fichier"].get<std::string>();
+  EXPECT_TRUE(y.ends_with("y.json"));
+  EXPECT_EQ(balayage.erreur, "avertissement: " + y.substr(0, y.size() - 6) +
+                                 "x.json ignoré (pas un fichier ordinaire)\n");
   Execution direct = arbre.lancer({"dossiers/A/om/x.json"});
   EXPECT_EQ(direct.statut, 1);
   EXPECT_EQ(direct.reponse()["erreurs"][0]["code"], "FICHIER_INTROUVABLE");

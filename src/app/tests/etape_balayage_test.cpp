@@ -50,8 +50,9 @@ TEST_F(EtapeDuBalayage, UnFichierPrisDepuisLaListeNeLaisseRien) {
   ecrire("dossiers/A/om/A.mae", "{}");
   const std::string archivee = ecrire("dossiers/A/om/a.json", demande);
   const std::string supprimee = ecrire("dossiers/A/om/b.json", demande);
-  Resultat<std::vector<std::string>> liste = pending::Balayer((base_ / "dossiers").string());
-  ASSERT_TRUE(liste);
+  Resultat<pending::Balayage> balayage = pending::Balayer((base_ / "dossiers").string());
+  ASSERT_TRUE(balayage);
+  const std::vector<std::string>* liste = &balayage->demandes;
   ASSERT_EQ(*liste, (std::vector<std::string>{archivee, supprimee}));
 
   // Taken by another process since: one archived, one removed.

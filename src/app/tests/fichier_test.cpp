@@ -1,8 +1,12 @@
 // One-file mode: the pipeline's responses, logs, archives and warnings.
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "app/tests/arbre.h"
 #include "plateforme/chemins.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
 #include "plateforme/tests/essai.h"
 
 namespace vandrake::essais {
@@ -102,6 +106,62 @@ TEST_F(Fichier, CeQuiNEstPasUneDemandeNEstNiDeplaceNiJournalise) {
   EXPECT_EQ(arbre.noms("dossiers/A/om"), om);
   Execution apres = arbre.lancer({arbre.demande("A", "r.json", collaborateur)});
   EXPECT_EQ(apres.reponse()["ok"], true) << apres.sortie;
+}
+
+// The key that protects the credentials on Linux is never a request, under any name it is given
+// (its path, a link or a second name in "om"): refused, left in place, nothing logged, so that
+// every company still opens. A file that is not JSON leaves none of its bytes in an answer or a
+// log.
+TEST_F(Fichier, LaCleDeProtectionNEstJamaisUneDemande) {
+  if (!arbre.racine().starts_with('/')) {
+    GTEST_SKIP() << "clé de protection des identifiants sous Linux seulement";
+  }
+  arbre.creerSociete({.nom = "A"});
+  const std::optional<std::string> xdg = plateforme::variableEnvironnement("XDG_CONFIG_HOME");
+  const std::string configuration =
+      xdg && !xdg->empty()
+          ? *xdg
+          : plateforme::joindre(*plateforme::variableEnvironnement("HOME"), ".config");
+  const std::string cle =
+      plateforme::joindre(plateforme::joindre(configuration, "vandrake"), "cle-secrets");
+  Resultat<std::string> octets = plateforme::lireFichier(cle);
+  ASSERT_TRUE(octets && !octets->empty()) << cle;
+  std::filesystem::create_hard_link(cle, arbre.chemin("dossiers/A/om/double.json"));
+  std::filesystem::create_symlink(cle, arbre.chemin("dossiers/A/om/lien.json"));
+  const std::vector<std::string> om = arbre.noms("dossiers/A/om");
+
+  std::vector<json> reponses;
+  for (const std::string& chemin : {cle, std::string("dossiers/A/om/double.json")}) {
+    Execution e = arbre.lancer({chemin});
+    EXPECT_EQ(e.erreur, "") << chemin;
+    reponses.push_back(e.reponse());
+  }
+  Execution travailleur = arbre.lancer({"--worker"}, json{{"fichier", cle}}.dump() + "\n");
+  // After its ready line, the worker's one answer: "@@VANDRAKE@@ <json>".
+  const std::size_t ligne = travailleur.sortie.rfind("@@VANDRAKE@@ ");
+  ASSERT_NE(ligne, std::string::npos) << travailleur.sortie;
+  reponses.push_back(json::parse(travailleur.sortie.substr(ligne + 13)));
+  Execution balayage = arbre.lancer({});
+  ASSERT_EQ(balayage.reponse().size(), 2u) << balayage.sortie;
+  for (const json& b : balayage.reponse()) {
+    reponses.push_back(b["reponse"]);
+  }
+  for (const json& r : reponses) {
+    EXPECT_EQ(code(r), "FICHIER_REFUSE") << r;
+    EXPECT_TRUE(contientTexte(message(r), "clé de protection")) << r;
+  }
+  EXPECT_EQ(*plateforme::lireFichier(cle), *octets);
+  EXPECT_EQ(arbre.noms("dossiers/A/om"), om);
+  EXPECT_FALSE(arbre.existe("logs_erreurs"));
+
+  const std::string binaire = arbre.demande("A", "binaire.json", "Kx9\x01Qz");
+  Execution illisible = arbre.lancer({binaire});
+  EXPECT_EQ(code(illisible.reponse()), "JSON_INVALIDE");
+  EXPECT_FALSE(contientTexte(illisible.sortie, "Kx9")) << illisible.sortie;
+  for (const std::string& ligne : arbre.journal("logs_erreurs", "binaire")) {
+    EXPECT_FALSE(contientTexte(ligne, "Kx9")) << ligne;
+  }
+  EXPECT_EQ(arbre.lancer({arbre.demande("A", "r.json", collaborateur)}).reponse()["ok"], true);
 }
 
 // "." and ".." are taken out of the path before the company is derived from it, and a relative

@@ -190,5 +190,75 @@ TEST(Lecture, TextesQuiNeSontPasDuJson) {
             "end of input; expected '}'");
 }
 
+// A record is read as the text is parsed (its lists element by element, its raw values as text)
+// exactly as from the whole tree: same fields, same first failure in document order, repeated
+// keys, other cases and the nesting bound included.
+TEST(Lecture, UnEnregistrementLuAuFilDuTexteCommeDepuisSonArbre) {
+  const std::string profond = std::string(1000, '[') + std::string(1000, ']');
+  const std::string cas[] = {
+      R"({"lignes":[{"compte":"411","montant":1.5},{"compte":"401"}],)"
+      R"("data":{"a":[1,2.50,"é\n",true,null,-0e3],"b":{},"c":[[],[{}]]}})",
+      R"({"Lignes":[{"compte":"1"}],"lignes":null})",
+      R"({"lignes":null,"LIGNES":[{"compte":"2"}]})",
+      R"({"lignes":[{"compte":"1"}],"lignes":[{"compte":"2"},null,{"compte":"3"}]})",
+      R"({"ligne":"x","lignes":[{"compte":1}]})",
+      R"({"lignes":[{"compte":"1"},{"compte":2},{"compte":3}],"ligne":"x"})",
+      R"({"lignes":[1,[],{}]})",
+      R"({"lignes":{"compte":"1"}})",
+      R"({"lignes":[],"data":[]})",
+      R"({"data":5})",
+      R"({"data":null})",
+      R"({"data":"t\u00e9\"","methode":"m"})",
+      R"({"DATA":{"x":1},"data":[2,{"y":[3]}]})",
+      R"({"libres":{"lignes":[1],"data":{"z":2}},"textes":{"data":"t"}})",
+      R"({"data":{"a":1},"lignes":[{"compte":"1"}]} x)",
+      R"({"lignes":[{"compte":"1"}, x]})",
+      R"([{"lignes":[]}])",
+      "null",
+      R"({"data":)" + profond + "}",
+      R"({"lignes":[)" + profond.substr(1, 1998) + "]}",
+      R"({"data":[)" + profond.substr(2, 1996) + "]}",
+  };
+  for (const std::string& texte : cas) {
+    SCOPED_TRACE(texte.substr(0, 120));
+    Document auFil{.methode = "avant"};
+    const Statut lu = lire(texte, auFil);
+    Document depuisArbre{.methode = "avant"};
+    Resultat<Valeur> arbre = analyser(texte);
+    const Statut attendu = arbre ? lireValeur(std::move(*arbre), depuisArbre) : arbre.faute();
+    ASSERT_EQ(lu.ok(), attendu.ok()) << (lu ? attendu.faute().texte() : lu.faute().texte());
+    // After a failure the record is not used (a list read whole is left half filled).
+    if (lu) {
+      EXPECT_EQ(*ecrire(auFil), *ecrire(depuisArbre));
+    } else {
+      EXPECT_EQ(lu.faute().texte(), attendu.faute().texte());
+    }
+  }
+}
+
+// The decoder's message names the place and the fault, never the bytes read: a file that is
+// not JSON (a key, a binary) leaves nothing of itself in an answer or a log.
+TEST(Lecture, UnTexteQuiNEstPasDuJsonNEstPasRepete) {
+  const struct {
+    std::string_view texte;
+    std::string_view attendu;
+  } cas[] = {
+      {"Kx9\x8f\x01", "json: syntaxe invalide à l'octet 1: syntax error while parsing value - "
+                      "invalid literal"},
+      {"{\"a\":trueKx9}", "json: syntaxe invalide à l'octet 10: syntax error while parsing object "
+                          "- invalid literal; expected '}'"},
+      {"[\"Kx9\x01\"]",
+       "json: syntaxe invalide à l'octet 6: syntax error while parsing value - "
+       "invalid string: control character U+0001 (SOH) must be escaped to \\u0001"},
+      {"{\"Kx9\": 1 2}", "json: syntaxe invalide à l'octet 11: syntax error while parsing object "
+                         "- unexpected number literal; expected '}'"},
+  };
+  for (const auto& c : cas) {
+    const std::string echec = echecDe(c.texte);
+    EXPECT_EQ(echec, c.attendu) << c.texte;
+    EXPECT_EQ(echec.find("Kx9"), std::string::npos) << echec;
+  }
+}
+
 } // namespace
 } // namespace vandrake::json

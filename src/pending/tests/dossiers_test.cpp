@@ -1,5 +1,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "pending/pending.h"
 #include "plateforme/chemins.h"
@@ -34,19 +37,44 @@ TEST(Balayer, SocietesPuisRequetesParOrdreDesOctets) {
   t.dossier("dossiers/A/om/x.json");
   t.dossier("dossiers/B");
 
+  t.dossier("dossiers/C/om/spc.json");
+
   auto requetes = Balayer(t / "dossiers");
   ASSERT_TRUE(requetes.ok()) << requetes.faute().texte();
   const std::vector<std::string> attendu = {t / "dossiers/A/om/B.json", t / "dossiers/A/om/a.JSON",
                                             t / "dossiers/C/om/z.json",
                                             t / "dossiers/Société Générale/om/commande-é.json"};
-  EXPECT_EQ(*requetes, attendu);
+  EXPECT_EQ(requetes->demandes, attendu);
+  EXPECT_EQ(requetes->ignorees, std::vector<std::string>{t / "dossiers/A/om/x.json"});
 }
+
+#ifndef _WIN32
+// Named like a request but no regular file, links followed: listed apart, to be reported; a
+// dangling link (nothing to read, nothing that stays) is neither.
+TEST(Balayer, CeQuiNEstPasUnFichierOrdinaireEstMisAPart) {
+  DossierTemporaire t;
+  const std::string om = t.dossier("dossiers/A/om");
+  ASSERT_EQ(::mkfifo(joindre(om, "tube.json").c_str(), 0600), 0);
+  const std::string sousDossier = t.dossier("sous");
+  std::filesystem::create_directory_symlink(sousDossier, joindre(om, "lien-dossier.json"));
+  std::filesystem::create_symlink("/dev/null", joindre(om, "peripherique.json"));
+  std::filesystem::create_symlink(t / "absent", joindre(om, "pendant.json"));
+  std::filesystem::create_symlink(t.fichier("vraie.txt"), joindre(om, "lien.json"));
+
+  auto balayage = Balayer(t / "dossiers");
+  ASSERT_TRUE(balayage.ok()) << balayage.faute().texte();
+  EXPECT_EQ(balayage->demandes, std::vector<std::string>{joindre(om, "lien.json")});
+  EXPECT_EQ(balayage->ignorees,
+            (std::vector<std::string>{joindre(om, "lien-dossier.json"),
+                                      joindre(om, "peripherique.json"), joindre(om, "tube.json")}));
+}
+#endif
 
 TEST(Balayer, RacineAbsenteVideRacineIllisibleEnEchec) {
   DossierTemporaire t;
   auto absente = Balayer(t / "dossiers");
   ASSERT_TRUE(absente.ok()) << absente.faute().texte();
-  EXPECT_TRUE(absente->empty());
+  EXPECT_TRUE(absente->demandes.empty() && absente->ignorees.empty());
 
   const std::string fichier = t.fichier("dossiers.txt");
   auto illisible = Balayer(fichier);

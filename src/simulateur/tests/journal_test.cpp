@@ -106,6 +106,45 @@ TEST_F(Journal, UnEnregistrementVaAuJournalEtLaSocieteRelueLeRetrouve) {
   EXPECT_EQ(lu, ouvrir()->donnees());
 }
 
+// Another holder's lock is waited for as long as the company allows, at the opening and at a
+// commit, then refused with its cause; once released, both go through.
+TEST_F(Journal, UnVerrouTenuAilleursEstAttenduAuPlusLeDelaiDeLaSociete) {
+  Json donnees = base;
+  donnees["options"] = {{"attenteVerrou", 300}};
+  poser(donnees);
+  const auto refusEn = [](auto&& appel) {
+    const auto debut = std::chrono::steady_clock::now();
+    std::string texte = appel();
+    const auto duree = std::chrono::steady_clock::now() - debut;
+    EXPECT_GE(duree, std::chrono::milliseconds(300)) << texte;
+    EXPECT_LT(duree, std::chrono::seconds(10)) << texte;
+    EXPECT_NE(texte.find("est verrouillée par un autre processus (attente de 300 ms dépassée)"),
+              std::string::npos)
+        << texte;
+  };
+  {
+    auto tenu = plateforme::Verrou::prendre(chemin_ + ".verrou", 0);
+    ASSERT_TRUE(tenu && *tenu);
+    refusEn([&] {
+      auto s = Societe::ouvrir(chemin_);
+      const auto* r = std::get_if<Refus>(&s);
+      return r != nullptr ? r->description : std::string("ouverte");
+    });
+  }
+  auto s = ouvrir();
+  s->ranger("compta.collaborateurs", "Identite", collaborateur("Durand"));
+  {
+    auto tenu = plateforme::Verrou::prendre(chemin_ + ".verrou", 0);
+    ASSERT_TRUE(tenu && *tenu);
+    refusEn([&] {
+      std::optional<Refus> r = s->enregistrer();
+      return r ? r->description : std::string("enregistrée");
+    });
+  }
+  EXPECT_FALSE(s->enregistrer());
+  EXPECT_EQ(luAilleurs()["compta"]["collaborateurs"].size(), 1u);
+}
+
 TEST_F(Journal, UneSocieteInchangeeRouverteNEstPasRelue) {
   poser(base);
   const Json* table = nullptr;
