@@ -158,8 +158,8 @@ TEST_F(Fichier, LaCleDeProtectionNEstJamaisUneDemande) {
   Execution illisible = arbre.lancer({binaire});
   EXPECT_EQ(code(illisible.reponse()), "JSON_INVALIDE");
   EXPECT_FALSE(contientTexte(illisible.sortie, "Kx9")) << illisible.sortie;
-  for (const std::string& ligne : arbre.journal("logs_erreurs", "binaire")) {
-    EXPECT_FALSE(contientTexte(ligne, "Kx9")) << ligne;
+  for (const std::string& etape : arbre.journal("logs_erreurs", "binaire")) {
+    EXPECT_FALSE(contientTexte(etape, "Kx9")) << etape;
   }
   EXPECT_EQ(arbre.lancer({arbre.demande("A", "r.json", collaborateur)}).reponse()["ok"], true);
 }
