@@ -27,17 +27,19 @@ bool lireDemande(const std::string& ligne, model::demandeTravailleur& demande) {
   return json::lire(ligne, demande) && !demande.fichier.empty();
 }
 
-model::Reponse repondre(const LigneLue& ligne) {
+ReponseALivrer repondre(const LigneLue& ligne) {
   if (ligne.tropLongue) {
-    return model::Echec("DEMANDE_INVALIDE",
-                        fmt::format("ligne trop longue : {} octets au plus, fin de ligne comprise",
-                                    LecteurLignes::tailleMaximale));
+    return ReponseALivrer(
+        model::Echec("DEMANDE_INVALIDE",
+                     fmt::format("ligne trop longue : {} octets au plus, fin de ligne comprise",
+                                 LecteurLignes::tailleMaximale)));
   }
   model::demandeTravailleur demande;
   if (!lireDemande(ligne.texte, demande)) {
-    return model::Echec("DEMANDE_INVALIDE", "ligne attendue : {\"fichier\":\"<chemin>\"}");
+    return ReponseALivrer(
+        model::Echec("DEMANDE_INVALIDE", "ligne attendue : {\"fichier\":\"<chemin>\"}"));
   }
-  return traiterFichierPendant(demande.fichier);
+  return traiterFichierALivrer(demande.fichier);
 }
 
 } // namespace
@@ -57,7 +59,11 @@ bool servirTravailleur(SourceOctets entree, const SortieLignes& sortie) {
       break;
     }
     if (!ligne->texte.empty() || ligne->tropLongue) {
-      ecrit = emettre(sortie, repondre(*ligne));
+      ReponseALivrer traitee = repondre(*ligne);
+      ecrit = emettre(sortie, traitee.reponse);
+      if (ecrit) {
+        traitee.livree();
+      }
     }
   }
   fermerConnPersistante();

@@ -130,7 +130,8 @@ bool EstProtege(std::string_view fichier) {
   const std::string nom = plateforme::nomDe(fichier);
   return estFichierSociete(nom) || estReserve(nom) ||
          texte::egauxSansCasse(plateforme::nomDe(plateforme::dossierDe(fichier)), "chat") ||
-         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".en-cours";
+         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".en-cours" ||
+         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".cles";
 }
 
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {

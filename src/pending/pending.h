@@ -48,8 +48,8 @@ LectureMetaSPC lireMetaSPC(std::string_view dossierRequetes);
 Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes);
 
 // Whether a path names a file of the company rather than a request: a company file (".mae",
-// ".gcm"), a reserved name of the "om" folder ("spc.json"…), a file of a "chat" folder or a
-// claim marker (".en-cours").
+// ".gcm"), a reserved name of the "om" folder ("spc.json"…), a file of a "chat" folder, a
+// claim marker (".en-cours") or an entry of the store of keys (".cles").
 bool EstProtege(std::string_view fichier);
 
 // Moves a request file into "archives" beside it.
