@@ -190,6 +190,7 @@ struct Reserve {
   std::optional<pending::Reclamation> reclamation;
   std::optional<model::Reponse> reprise;
   std::optional<pending::ReservationCle> cle;
+  bool cleVue = false; // the store of keys gave the answer
   bool enCours = false;
 };
 
@@ -299,6 +300,7 @@ std::optional<model::Reponse> reserverCle(Reserve& reserve, const std::string& o
     SelonCle selon = selonCle(om, demande, journal);
     if (selon.reponse) {
       reserve.enCours = selon.enCours;
+      reserve.cleVue = true;
       return rendre(*std::move(selon.reponse));
     }
   }
@@ -487,6 +489,14 @@ ReponseALivrer traiter(std::string_view chemin, bool aLivrer) {
         return cle ? reserverCle(reserve, om, *cle, journal) : std::nullopt;
       };
       reponse = sansException([&] { return traiterRequete(*requete, journal, avant); });
+      if (cle && !reponse.ok && !reserve.cle && !reserve.cleVue) {
+        // Refused before its write, maybe by what a run of the same key wrote meanwhile.
+        selon = selonCle(om, *cle, journal);
+        if (selon.reponse) {
+          reserve.enCours = selon.enCours;
+          reponse = *std::move(selon.reponse);
+        }
+      }
     }
   }
   reponse.dureeMs = duree();
