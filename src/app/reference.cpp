@@ -20,7 +20,8 @@ using Sorte = json::Forme::Sorte;
 constexpr std::string_view introduction = R"md(# Méthodes
 
 Chaque fichier de demande est un objet JSON à deux clés : `methode`, le nom de la méthode, et
-`data`, ses données. Le nom est comparé octet par octet à ceux de cette page (casse comprise,
+`data`, ses données ; une troisième, `cle`, facultative, est sa clé d'idempotence (voir plus bas).
+Le nom est comparé octet par octet à ceux de cette page (casse comprise,
 sans retrait d'espaces) ; un nom absent de la page donne l'erreur `METHODE_INCONNUE`. Les clés de
 `data` sont reconnues sans égard à la casse ; une valeur du mauvais type JSON (un texte pour un
 entier, un nombre à virgule pour un entier…) donne l'erreur `DATA_INVALIDE`, de même qu'un `data`
@@ -52,12 +53,14 @@ Erreurs communes à toutes les méthodes :
 | `FICHIER_INTROUVABLE` | le fichier de demande est absent ou illisible, ou le chemin ne nomme pas un fichier ordinaire (dossier, tube, périphérique) : un fichier illisible (droits) est journalisé et déplacé dans archives_erreurs, sinon rien n'est déplacé ni journalisé |
 | `FICHIER_REFUSE` | le chemin nomme un fichier de la société (fichier `.mae`/`.gcm`, nom réservé du dossier `om` comme `spc.json`, fichier d'un dossier `chat`) : rien n'est déplacé ni journalisé ; ou la demande dépasse 64 Mio (67108864 octets) : elle est refusée sans être lue et archivée en échec |
 | `JSON_INVALIDE` | son contenu n'est pas un objet JSON (une marque d'ordre d'octets en tête le rend invalide) |
+| `CLE_INVALIDE` | `cle` n'est pas un texte de 1 à 200 octets (texte vide, trop long, nombre, booléen, liste, objet) ; la demande est archivée en échec, aucune clé n'est gardée |
 | `CONNEXION_INCONNUE` | pas d'identifiants (`chat/secrets.dat`), pas de fichier société ni de `spc.json` utilisable |
 | `CONNEXION_SAGE` | la connexion Sage ne peut pas être ouverte |
 | `METHODE_INCONNUE` | le nom de méthode n'est pas dans cette page |
 | `DATA_INVALIDE` | `data` ne se décode pas dans l'enregistrement de la méthode (un nombre hors de la portée d'un double dans un champ lu compris ; sous une clé inconnue il est ignoré, et un nombre plus petit que le plus petit double se lit 0) |
 | `MEMOIRE_INSUFFISANTE`, `ERREUR_INTERNE` | le traitement de la demande a été interrompu (mémoire épuisée, autre échec imprévu) : la demande est archivée en échec et la suivante est traitée |
-| `DEMANDE_EN_COURS` | la demande est traitée par un autre processus Vandrake vivant (sa marque est verrouillée) : elle n'est ni lue, ni journalisée, ni déplacée ; le balayage ne la liste pas |
+| `DEMANDE_EN_COURS` | la demande est traitée par un autre processus Vandrake vivant (sa marque est verrouillée) : elle n'est ni lue, ni journalisée, ni déplacée ; le balayage ne la liste pas. De même quand une autre demande de même `cle` est en cours d'écriture par un processus vivant : la demande reste dans `om`, où un passage suivant lui répond la réponse gardée |
+| `CLE_DEJA_UTILISEE` | « la clé "…" a déjà servi le … pour une autre demande » : la clé est gardée pour une demande d'autre `methode` ou d'autre `data` ; rien n'est écrit, la demande est archivée en échec |
 | `DEMANDE_INTERROMPUE` | « le traitement précédent de cette demande a été interrompu après le début de l'écriture dans SAGE : vérifiez dans SAGE avant de la déposer à nouveau » : SAGE n'est pas rappelé, la demande est journalisée et archivée en échec, sa marque retirée |
 | `RESERVATION_IMPOSSIBLE` | la marque de la demande ne peut pas être créée ou lue (dossier `om` en lecture seule…) : rien n'est écrit dans SAGE, la demande est archivée en échec |
 
@@ -65,13 +68,33 @@ Une demande n'est jamais écrite deux fois. Quand ses contrôles sont passés, j
 première écriture dans SAGE, le programme pose une marque `om/.en-cours/<nom de la demande>`
 (créée d'un coup, déjà remplie et verrouillée : `flock` sous Linux, `LockFileEx` et un partage sans
 écriture sous Windows) qui porte le processus et l'heure du début, et la garde verrouillée jusqu'à
-l'archivage, après lequel il la retire. Un processus qui meurt laisse sa marque sans verrou : la
-demande est alors `DEMANDE_INTERROMPUE`. Si l'archivage échoue après la réponse, la marque garde
+l'archivage, après lequel il la retire ; en mode fichier unique et dans le travailleur, la marque
+reçoit la réponse avant l'archivage et n'est retirée qu'une fois la réponse écrite sur la sortie.
+Un processus arrêté entre l'archivage et la réponse laisse ainsi sa réponse dans la marque : le
+même chemin renvoyé reçoit cette réponse (code et textes inchangés, le journal dit « Demande déjà
+archivée, sa réponse répétée (traitement du processus …, début …) »), puis la marque est retirée ;
+la même demande redéposée sous ce nom (mêmes octets) reçoit aussi cette réponse sans rappeler SAGE,
+et une autre demande déposée sous ce nom est traitée comme neuve. Un processus qui meurt laisse sa
+marque sans verrou : la demande est alors `DEMANDE_INTERROMPUE`. Si l'archivage échoue après la réponse, la marque garde
 cette réponse : les passages suivants ne rappellent pas SAGE, réessaient le déplacement, répètent
 la réponse gardée (sortie du balayage, ligne du travailleur) et le disent par un avertissement. Une
 demande qui échoue avant toute écriture (lecture, décodage, résolution, contrôles) ne pose aucune
 marque. Les marques n'apparaissent jamais dans la sortie d'un balayage ni dans les archives, et un
 fichier du dossier `.en-cours` donné comme demande est refusé (`FICHIER_REFUSE`).
+
+Une demande peut porter une clé d'idempotence, `"cle"`, un texte de 1 à 200 octets choisi par le
+programme d'alimentation (un numéro de commande, un UUID) ; sans elle, rien ne change. Quand une
+demande à clé a commencé d'écrire dans SAGE (réussite, échec après le début de l'écriture ou
+`DEMANDE_INTERROMPUE`), la société garde la clé, la méthode, l'empreinte SHA-256 de `methode` et de
+`data` (sous leur forme JSON compacte), la date et la réponse, dans `om/.cles/` (voir
+[DEPLOIEMENT.md](DEPLOIEMENT.md)). Une demande refusée avant toute écriture ne garde rien : la
+demande corrigée passe avec la même clé. Une demande ultérieure de la société avec la même clé et
+la même empreinte n'écrit rien et ne se connecte pas à SAGE : elle reçoit la réponse gardée (son
+`dureeMs` à elle), son journal dit « Demande déjà traitée (clé "…", le …) » et elle est archivée
+comme la réponse gardée (succès ou échec). Avec une autre empreinte, elle est refusée
+(`CLE_DEJA_UTILISEE`). Deux demandes d'une clé traitées en même temps n'écrivent qu'une fois :
+l'autre reçoit `DEMANDE_EN_COURS` ou la réponse gardée. Une clé dont l'écriture a été interrompue
+répond `DEMANDE_INTERROMPUE`, quelle que soit la demande.
 
 Les contrôles d'une méthode relèvent toutes les erreurs qu'ils trouvent, dans l'ordre donné. Une
 étape d'écriture Sage qui échoue arrête l'opération avec une seule erreur, dont le code commence par
