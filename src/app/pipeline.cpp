@@ -277,8 +277,9 @@ SelonCle selonCle(const std::string& om, const pending::EntreeCle& demande, Jour
   return {*connue.reponse};
 }
 
-// The key's entry, created as the first write begins; a response when the key has served or is
-// being served meanwhile, and the request's claim is then given back.
+// The key's entry, created as the first write begins; a response when the key has served (the
+// request's claim kept until it is archived) or is being served meanwhile (the claim given back,
+// the request left for a later run).
 std::optional<model::Reponse> reserverCle(Reserve& reserve, const std::string& om,
                                           const pending::EntreeCle& demande, Journal journal) {
   auto rendre = [&](model::Reponse reponse) {
@@ -301,7 +302,7 @@ std::optional<model::Reponse> reserverCle(Reserve& reserve, const std::string& o
     if (selon.reponse) {
       reserve.enCours = selon.enCours;
       reserve.cleVue = true;
-      return rendre(*std::move(selon.reponse));
+      return selon.enCours ? rendre(*std::move(selon.reponse)) : std::move(selon.reponse);
     }
   }
   return rendre(reservationImpossible(Faute("entrée de la clé retirée pendant la réservation")));
@@ -477,10 +478,17 @@ ReponseALivrer traiter(std::string_view chemin, bool aLivrer) {
     }
   } else if (requete) {
     logEtape(journal, "Vandrake {} (build {})", Version, BuildDate);
+    // Answered by the store, the request is claimed all the same: it may have been handled by
+    // another process since it was read.
+    auto selonMagasin = [&](SelonCle selon) {
+      std::optional<model::Reponse> prise =
+          selon.enCours ? std::nullopt : reserver(reserve, fichier, chemin);
+      reserve.enCours = reserve.enCours || selon.enCours;
+      return prise ? *std::move(prise) : *std::move(selon.reponse);
+    };
     SelonCle selon = cle ? selonCle(om, *cle, journal) : SelonCle{};
     if (selon.reponse) {
-      reserve.enCours = selon.enCours;
-      reponse = *std::move(selon.reponse);
+      reponse = selonMagasin(std::move(selon));
     } else {
       const AvantEcriture avant = [&]() -> std::optional<model::Reponse> {
         if (std::optional<model::Reponse> arret = reserver(reserve, fichier, chemin)) {
@@ -493,8 +501,7 @@ ReponseALivrer traiter(std::string_view chemin, bool aLivrer) {
         // Refused before its write, maybe by what a run of the same key wrote meanwhile.
         selon = selonCle(om, *cle, journal);
         if (selon.reponse) {
-          reserve.enCours = selon.enCours;
-          reponse = *std::move(selon.reponse);
+          reponse = selonMagasin(std::move(selon));
         }
       }
     }

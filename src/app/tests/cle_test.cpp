@@ -156,6 +156,9 @@ TEST_F(Cle, UneDemandeRefuseeAvantEcritureNeGardePasSaCle) {
   std::vector<std::string> entrees = arbre.noms("dossiers/A/om/.cles");
   std::erase_if(entrees, [](const std::string& nom) { return !nom.ends_with(".cle"); });
   EXPECT_EQ(entrees, std::vector<std::string>{texte::sha256("commande-1") + ".cle"});
+  // An entry of the store named as a request is no request.
+  arbre.ecrire("dossiers/A/om/.cles/x.json", demande("M9", "Entree"));
+  EXPECT_EQ(code(une(".cles/x.json")), "FICHIER_REFUSE");
 
   arbre.demande("A", "longue.json", demande("M200", "Longue", std::string(200, 'k')));
   arbre.demande("A", "nulle.json", demande("M300", "Nulle", nullptr));
