@@ -200,6 +200,10 @@ std::string empreinteFichier(const std::string& fichier) {
   return contenu ? texte::sha256(*contenu) : std::string();
 }
 
+model::Reponse interrompue() {
+  return model::Echec(std::string(codeInterrompue), std::string(texteInterrompue));
+}
+
 // A marker left by an earlier run: its recorded answer, or the interrupted run's answer.
 Reserve reprendre(const std::string& fichier, std::string_view chemin) {
   Resultat<pending::ExamenReclamation> examen = pending::Reclamation::Examiner(fichier);
@@ -227,13 +231,9 @@ Reserve reprendre(const std::string& fichier, std::string_view chemin) {
                         chemin));
     r.reprise = *marque.reponse;
   } else {
-    r.reprise = model::Echec(std::string(codeInterrompue), std::string(texteInterrompue));
+    r.reprise = interrompue();
   }
   return r;
-}
-
-model::Reponse interrompue() {
-  return model::Echec(std::string(codeInterrompue), std::string(texteInterrompue));
 }
 
 // What the store of keys answers for a request: nothing when its key is unknown (the request
