@@ -18,7 +18,6 @@
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
-#include "texte/empreinte.h"
 #include "texte/format.h"
 #include "texte/utf8.h"
 
@@ -194,10 +193,20 @@ struct Reserve {
   bool enCours = false;
 };
 
-// The digest kept with an answer to tell the answered file from another one of its name.
+// The digest kept with an answer to tell the answered request from another one dropped under
+// its name: that of its `methode` and `data`, as for a key.
+std::string empreinteDe(const model::Requete& requete) {
+  return pending::EmpreinteDemande(requete.methode, requete.data.texte());
+}
+
+// The same, read again from the file; empty when it does not decode.
 std::string empreinteFichier(const std::string& fichier) {
   Resultat<std::string> contenu = plateforme::lireFichier(fichier);
-  return contenu ? texte::sha256(*contenu) : std::string();
+  model::RequeteFichier enveloppe;
+  if (!contenu || !json::lire(*contenu, enveloppe)) {
+    return std::string();
+  }
+  return pending::EmpreinteDemande(enveloppe.methode, enveloppe.data.texte());
 }
 
 model::Reponse interrompue() {
@@ -356,7 +365,7 @@ void noterReprise(const std::string& om, const pending::EntreeCle& demande,
 // is handed over instead, its answer recorded before the move.
 std::optional<pending::Reclamation> terminer(Reserve& reserve, std::string_view chemin,
                                              const model::Reponse& reponse,
-                                             const std::string& fichier, bool archivee,
+                                             const std::string& empreinte, bool archivee,
                                              bool aLivrer) {
   if (!reserve.reclamation) {
     return std::nullopt;
@@ -368,7 +377,7 @@ std::optional<pending::Reclamation> terminer(Reserve& reserve, std::string_view 
   if (archivee) {
     s = reserve.reclamation->Liberer();
   } else if (!aLivrer) {
-    s = reserve.reclamation->Enregistrer(reponse, empreinteFichier(fichier));
+    s = reserve.reclamation->Enregistrer(reponse, empreinte);
   }
   if (!s) {
     avertir(fmt::format("marque de traitement de {} : {}", chemin, s.faute().texte()));
@@ -521,14 +530,17 @@ ReponseALivrer traiter(std::string_view chemin, bool aLivrer) {
     }
     return ReponseALivrer(std::move(reponse));
   }
+  const std::string demande =
+      reserve.reclamation && requete ? empreinteDe(*requete) : std::string();
   if (aLivrer && reserve.reclamation) {
-    if (Statut s = reserve.reclamation->Enregistrer(reponse, empreinteFichier(fichier)); !s) {
+    // Until it is delivered: against a stop of this process, whose writes the system keeps.
+    if (Statut s = reserve.reclamation->Enregistrer(reponse, demande, false); !s) {
       avertir(fmt::format("marque de traitement de {} : {}", chemin, s.faute().texte()));
     }
   }
   const bool archivee = archiver(fichier, chemin, reponse, cheminLog);
   std::optional<pending::Reclamation> marque =
-      terminer(reserve, chemin, reponse, fichier, archivee, aLivrer);
+      terminer(reserve, chemin, reponse, demande, archivee, aLivrer);
   return ReponseALivrer(std::move(reponse), std::move(marque));
 }
 

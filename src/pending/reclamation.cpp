@@ -84,14 +84,15 @@ Resultat<ExamenReclamation> Reclamation::Examiner(std::string_view fichier) {
                            Reclamation(std::move(*ouverture->fichier), std::move(contenu))};
 }
 
-Statut Reclamation::Enregistrer(const model::Reponse& reponse, std::string empreinte) {
+Statut Reclamation::Enregistrer(const model::Reponse& reponse, std::string empreinte,
+                                bool surDisque) {
   marque_.reponse = reponse;
   marque_.empreinte = std::move(empreinte);
   Resultat<std::string> texte = json::ecrire(marque_);
   if (!texte) {
     return texte.faute();
   }
-  return fichier_.remplacer(*texte);
+  return fichier_.remplacer(*texte, surDisque);
 }
 
 void RetirerMarquesOrphelines(std::string_view om) {

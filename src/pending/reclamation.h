@@ -22,7 +22,7 @@ struct Marque {
   std::string debut;
   std::int64_t jour = 0; // days since 1970-01-01 (UTC) at the start
   std::optional<model::Reponse> reponse;
-  std::string empreinte; // SHA-256 of the answered request file's bytes
+  std::string empreinte; // of the answered request's `methode` and `data` (EmpreinteDemande)
 };
 
 // The marker of the request file `fichier`.
@@ -48,9 +48,9 @@ public:
   // What the marker held; an unreadable marker gives an empty one.
   const Marque& marque() const { return marque_; }
 
-  // Keeps `reponse`, the answer to the request whose file's bytes have the digest `empreinte`,
-  // in the marker, which stays after this object goes.
-  Statut Enregistrer(const model::Reponse& reponse, std::string empreinte);
+  // Keeps `reponse`, the answer to the request whose digest is `empreinte`,
+  // in the marker, which stays after this object goes; on the disk unless `surDisque` is false.
+  Statut Enregistrer(const model::Reponse& reponse, std::string empreinte, bool surDisque = true);
 
   // Removes the marker.
   Statut Liberer() { return fichier_.supprimer(); }

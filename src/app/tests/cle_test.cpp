@@ -246,12 +246,15 @@ protected:
   void archivee(std::string_view nom, const json& reponse, std::int64_t jour) {
     const std::string texte = demande("M001", "Durand", json(json::value_t::discarded));
     arbre.demande("A", "archives/" + std::string(nom), texte);
+    const json envoi = json::parse(texte);
+    std::string methodeEtData = envoi["methode"];
+    methodeEtData += '\0' + envoi["data"].dump();
     arbre.ecrire("dossiers/A/om/.en-cours/" + std::string(nom),
                  json{{"processus", 4242},
                       {"debut", "2026-12-24 10:00:00.000"},
                       {"jour", jour},
                       {"reponse", reponse},
-                      {"empreinte", texte::sha256(texte)}}
+                      {"empreinte", texte::sha256(methodeEtData)}}
                      .dump());
   }
 
