@@ -115,6 +115,7 @@ def demande(i, avec_cle=False):
 class Arbre:
     def __init__(self, base, binaire, outil, n, lanceur=None, avec_cle=False):
         self.base, self.n, self.avec_cle = base, n, avec_cle
+        self.livrees = set()  # the last request whose answer a killed worker wrote
         # Under Wine the launcher runs the Windows program in the same process: a kill of it is
         # a kill of the Windows process.
         self.lanceur = [lanceur] if lanceur else []
@@ -181,7 +182,12 @@ class Arbre:
         restes = [n for n in os.listdir(self.om) if n.endswith(".tmp") or ".tmp" in n]
         en_cours = os.path.join(self.om, ".en-cours")
         if os.path.isdir(en_cours):
-            restes += [".en-cours/" + n for n in os.listdir(en_cours)]
+            # A worker killed between writing an answer and removing its marker leaves the marker
+            # with that answer, for a resend of the path that the feeding program, answered, will
+            # not make.
+            restes += [".en-cours/" + n for n in os.listdir(en_cours)
+                       if not (n in self.livrees and lieux.get(n, "om") != "om"
+                               and "reponse" in lire_json(os.path.join(en_cours, n)))]
         if restes:
             fautes.append(f"fichiers restants : {restes}")
         try:
@@ -211,6 +217,14 @@ class Arbre:
                 fautes.append(f"{fichiers} en échec ({[reponses.get(f) for f in fichiers]}), "
                               f"écrite {attendu} fois")
         return fautes
+
+
+def lire_json(chemin):
+    try:
+        with open(chemin, "rb") as f:
+            return json.load(f)
+    except ValueError:
+        return {}
 
 
 def reponses_travailleur(sortie):
@@ -259,14 +273,17 @@ def passage(args, mode, avec_cle, graine, bilan):
                 p.stdin.write(lignes.encode())
                 p.stdin.flush()
             time.sleep(hasard.uniform(0, args.fenetre))
-            if p.poll() is None:
+            tue = p.poll() is None
+            if tue:
                 p.send_signal(signal.SIGKILL)
                 bilan["tues"] += 1
             sortie, _ = p.communicate()
             if mode == "travailleur":
                 # The paths left without an answer, sent again in the same order.
-                recues = len(reponses_travailleur(sortie)) - 1
-                restes = arbre.noms[max(recues, 0):]
+                recues = max(len(reponses_travailleur(sortie)) - 1, 0)
+                if tue:
+                    arbre.livrees = set(arbre.noms[recues - 1:recues])
+                restes = arbre.noms[recues:]
                 for nom, r in zip(restes, arbre.travailleur(restes)):
                     reponses[nom] = code(r)
                     if code(r) == "FICHIER_INTROUVABLE":

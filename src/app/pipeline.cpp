@@ -387,13 +387,16 @@ std::optional<pending::Reclamation> terminer(Reserve& reserve, std::string_view 
 
 // A request whose file is gone, archived by a run that stopped before delivering its answer:
 // that answer, recorded in its marker, once more. None when no marker holds an answer.
-std::optional<ReponseALivrer> repeter(const std::string& fichier, std::string_view chemin) {
+std::optional<ReponseALivrer> repeter(const std::string& fichier, std::string_view chemin,
+                                      std::int64_t debut) {
   Resultat<pending::ExamenReclamation> examen = pending::Reclamation::Examiner(fichier);
   if (!examen) {
     return std::nullopt;
   }
   if (examen->etat == pending::EtatReclamation::tenue) {
-    return ReponseALivrer(enCours(chemin));
+    ReponseALivrer tenue(enCours(chemin));
+    tenue.reponse.dureeMs = (plateforme::instantMonotone() - debut) / 1'000'000;
+    return tenue;
   }
   if (!examen->reprise || !examen->reprise->marque().reponse) {
     return std::nullopt;
@@ -408,7 +411,7 @@ std::optional<ReponseALivrer> repeter(const std::string& fichier, std::string_vi
   logEtape(journal,
            "Demande déjà archivée, sa réponse répétée (traitement du processus {}, début {})",
            m.processus, m.debut);
-  repetee.reponse.dureeMs = 0;
+  repetee.reponse.dureeMs = (plateforme::instantMonotone() - debut) / 1'000'000;
   const std::string cheminLog = fermerLog(log, repetee.reponse);
   if (!repetee.reponse.ok && !cheminLog.empty()) {
     if (Statut s = pending::DeplacerLogEnErreur(cheminLog); !s) {
@@ -425,8 +428,7 @@ ReponseALivrer traiter(std::string_view chemin, bool aLivrer) {
   const std::string fichier = plateforme::absolu(chemin);
   Examen examen = examiner(fichier, chemin);
   if (examen.sorte == Sorte::absente) {
-    if (std::optional<ReponseALivrer> repetee = repeter(fichier, chemin)) {
-      repetee->reponse.dureeMs = duree();
+    if (std::optional<ReponseALivrer> repetee = repeter(fichier, chemin, debut)) {
       if (!aLivrer) {
         repetee->livree();
       }
