@@ -2,7 +2,11 @@
 """Arrêts brutaux : tue le programme (SIGKILL) à un instant au hasard pendant un balayage ou un
 flux du travailleur, relance un balayage qui draine ce qui reste, puis vérifie qu'aucune demande
 n'est perdue ni écrite deux fois dans la société du simulateur. Lance aussi deux balayages à la
-fois sur la même arborescence. Borné en temps ; code de sortie 1 à la première faute.
+fois sur la même arborescence. Un passage sur deux, les demandes portent une clé et, après
+l'arrêt, chacune est déposée à nouveau sous un autre nom avec sa clé, comme le ferait un
+programme d'alimentation resté sans réponse. Après l'arrêt d'un travailleur, chaque chemin resté
+sans réponse est renvoyé à un autre travailleur : aucun ne doit répondre FICHIER_INTROUVABLE.
+Borné en temps ; code de sortie 1 à la première faute.
 
   essai-arret-brutal.py BINAIRE OUTIL_SECRETS [--demandes N] [--duree S] [--graine G]
 """
@@ -95,16 +99,23 @@ def charger_societe(chemin):
     return societe
 
 
-def demande(i):
-    return {"methode": "compta.ecriture.create",
-            "data": {"journal": "VTE", "reference": f"R{i:05}", "intitule": f"Demande {i}",
-                     "lignes": [{"compteGeneral": "411000", "sens": "D", "montant": 10},
-                                {"compteGeneral": "706000", "sens": "C", "montant": 10}]}}
+MARQUEUR = b"@@VANDRAKE@@ "
+
+
+def demande(i, avec_cle=False):
+    d = {"methode": "compta.ecriture.create",
+         "data": {"journal": "VTE", "reference": f"R{i:05}", "intitule": f"Demande {i}",
+                  "lignes": [{"compteGeneral": "411000", "sens": "D", "montant": 10},
+                             {"compteGeneral": "706000", "sens": "C", "montant": 10}]}}
+    if avec_cle:
+        d["cle"] = f"commande-{i:05}"
+    return d
 
 
 class Arbre:
-    def __init__(self, base, binaire, outil, n, lanceur=None):
-        self.base, self.n = base, n
+    def __init__(self, base, binaire, outil, n, lanceur=None, avec_cle=False):
+        self.base, self.n, self.avec_cle = base, n, avec_cle
+        self.livrees = set()  # the last request whose answer a killed worker wrote
         # Under Wine the launcher runs the Windows program in the same process: a kill of it is
         # a kill of the Windows process.
         self.lanceur = [lanceur] if lanceur else []
@@ -122,8 +133,17 @@ class Arbre:
                        input=ident.encode(), env=self.env, check=True, capture_output=True)
         self.noms = [f"d{i:05}.json" for i in range(n)]
         for i, nom in enumerate(self.noms):
-            with open(os.path.join(self.om, nom), "w") as f:
-                json.dump(demande(i), f)
+            self.deposer(nom, i)
+
+    def deposer(self, nom, i):
+        with open(os.path.join(self.om, nom), "w") as f:
+            json.dump(demande(i, self.avec_cle), f)
+
+    def redeposer(self):
+        """Every request dropped again under another name, with its key."""
+        self.renvois = [f"e{i:05}.json" for i in range(self.n)]
+        for i, nom in enumerate(self.renvois):
+            self.deposer(nom, i)
 
     def lancer(self, arguments, entree=None):
         return subprocess.Popen(self.lanceur + [self.binaire] + arguments, cwd=self.prog, env=self.env,
@@ -135,6 +155,13 @@ class Arbre:
         sortie, erreur = p.communicate(timeout=600)
         return p.returncode, sortie, erreur
 
+    def travailleur(self, noms):
+        """The answers of an unkilled worker to the paths of `noms`, in order."""
+        p = self.lancer(["--worker"], entree=True)
+        lignes = "".join(json.dumps({"fichier": os.path.join(self.om, n)}) + "\n" for n in noms)
+        sortie, _ = p.communicate(lignes.encode(), timeout=600)
+        return reponses_travailleur(sortie)[1:]
+
     def verifier(self, reponses):
         """Les fautes trouvées : chaque demande une fois, aucune écrite deux fois ; une demande
         archivée en succès est écrite une fois, une demande en échec jamais, et les numéros
@@ -142,19 +169,25 @@ class Arbre:
         fautes = []
         ou = collections.Counter()
         lieux = {}
+        renvois = getattr(self, "renvois", [])
         for dossier in ("", "archives", "archives_erreurs"):
             chemin = os.path.join(self.om, dossier)
             for nom in os.listdir(chemin) if os.path.isdir(chemin) else []:
-                if nom in lieux or nom.startswith("d") and nom.endswith(".json"):
+                if nom in lieux or nom[:1] in "de" and nom.endswith(".json"):
                     ou[nom] += 1
                     lieux[nom] = dossier or "om"
-        for nom in self.noms:
+        for nom in self.noms + renvois:
             if ou[nom] != 1:
                 fautes.append(f"{nom} présent {ou[nom]} fois")
         restes = [n for n in os.listdir(self.om) if n.endswith(".tmp") or ".tmp" in n]
         en_cours = os.path.join(self.om, ".en-cours")
         if os.path.isdir(en_cours):
-            restes += [".en-cours/" + n for n in os.listdir(en_cours)]
+            # A worker killed between writing an answer and removing its marker leaves the marker
+            # with that answer, for a resend of the path that the feeding program, answered, will
+            # not make.
+            restes += [".en-cours/" + n for n in os.listdir(en_cours)
+                       if not (n in self.livrees and lieux.get(n, "om") != "om"
+                               and "reponse" in lire_json(os.path.join(en_cours, n)))]
         if restes:
             fautes.append(f"fichiers restants : {restes}")
         try:
@@ -169,18 +202,39 @@ class Arbre:
         doubles = [n for n, c in numeros.items() if c > 1]
         if doubles:
             fautes.append(f"numéros d'écriture stockés deux fois : {doubles[:10]}")
-        for nom in self.noms:
+        for i, nom in enumerate(self.noms):
             ref = "R" + nom[1:6]
             attendu = ecrites[ref] // 2  # two lines per request
-            if lieux.get(nom) == "archives":
+            # With its key resent, the request and its resend post once between them.
+            fichiers = [nom] + renvois[i:i + 1]
+            if any(lieux.get(f) == "archives" for f in fichiers):
                 if attendu != 1:
-                    fautes.append(f"{nom} archivée en succès, écrite {attendu} fois")
-            elif reponses.get(nom) == "DEMANDE_INTERROMPUE":
+                    fautes.append(f"{fichiers} archivée en succès, écrite {attendu} fois")
+            elif any(reponses.get(f) == "DEMANDE_INTERROMPUE" for f in fichiers):
                 if attendu > 1:
-                    fautes.append(f"{nom} interrompue, écrite {attendu} fois")
+                    fautes.append(f"{fichiers} interrompue, écrite {attendu} fois")
             elif attendu != 0:
-                fautes.append(f"{nom} en échec ({reponses.get(nom)}), écrite {attendu} fois")
+                fautes.append(f"{fichiers} en échec ({[reponses.get(f) for f in fichiers]}), "
+                              f"écrite {attendu} fois")
         return fautes
+
+
+def lire_json(chemin):
+    try:
+        with open(chemin, "rb") as f:
+            return json.load(f)
+    except ValueError:
+        return {}
+
+
+def reponses_travailleur(sortie):
+    """The whole marked lines of a worker's output: its ready object, then one answer per path."""
+    return [json.loads(l[len(MARQUEUR):]) for l in sortie.split(b"\n")[:-1]
+            if l.startswith(MARQUEUR)]
+
+
+def code(reponse):
+    return (reponse.get("erreurs") or [{"code": "ok"}])[0]["code"]
 
 
 def codes(sortie):
@@ -191,10 +245,10 @@ def codes(sortie):
     return reponses
 
 
-def passage(args, mode, graine, bilan):
+def passage(args, mode, avec_cle, graine, bilan):
     base = tempfile.mkdtemp(prefix="arret-")
     try:
-        arbre = Arbre(base, args.binaire, args.outil, args.demandes, args.lanceur)
+        arbre = Arbre(base, args.binaire, args.outil, args.demandes, args.lanceur, avec_cle)
         hasard = random.Random(graine)
         reponses = {}
         if mode == "double":
@@ -219,10 +273,24 @@ def passage(args, mode, graine, bilan):
                 p.stdin.write(lignes.encode())
                 p.stdin.flush()
             time.sleep(hasard.uniform(0, args.fenetre))
-            if p.poll() is None:
+            tue = p.poll() is None
+            if tue:
                 p.send_signal(signal.SIGKILL)
                 bilan["tues"] += 1
-            p.communicate()
+            sortie, _ = p.communicate()
+            if mode == "travailleur":
+                # The paths left without an answer, sent again in the same order.
+                recues = max(len(reponses_travailleur(sortie)) - 1, 0)
+                if tue:
+                    arbre.livrees = set(arbre.noms[recues - 1:recues])
+                restes = arbre.noms[recues:]
+                for nom, r in zip(restes, arbre.travailleur(restes)):
+                    reponses[nom] = code(r)
+                    if code(r) == "FICHIER_INTROUVABLE":
+                        return [f"{nom} renvoyée après l'arrêt : {r}"]
+                bilan["renvoyees"] += len(restes)
+        if avec_cle:
+            arbre.redeposer()
         statut, sortie, erreur = arbre.balayer()
         if statut != 0:
             return [f"balayage de reprise : statut {statut}, {erreur[:300]!r}"]
@@ -253,17 +321,20 @@ def main():
     fin = time.monotonic() + args.duree
     bilan = collections.Counter()
     n = 0
-    while time.monotonic() < fin or n < 3:
+    while time.monotonic() < fin or n < 6:
         mode = ("balayage", "travailleur", "double")[n % 3]
-        fautes = passage(args, mode, args.graine + n, bilan)
+        avec_cle = n % 6 >= 3
+        fautes = passage(args, mode, avec_cle, args.graine + n, bilan)
         bilan[mode] += 1
+        bilan["cles"] += avec_cle
         n += 1
         if fautes:
-            print(f"FAUTE passage {n} ({mode}, graine {args.graine + n - 1}) :", *fautes[:10],
-                  sep="\n  ")
+            print(f"FAUTE passage {n} ({mode}{', clés' if avec_cle else ''}, "
+                  f"graine {args.graine + n - 1}) :", *fautes[:10], sep="\n  ")
             return 1
     print(f"{args.demandes} demandes, arrêt dans les {args.fenetre:.2f} s : {n} passages (balayage {bilan['balayage']}, travailleur {bilan['travailleur']}, "
-          f"double {bilan['double']}), {bilan['tues']} arrêts brutaux, "
+          f"double {bilan['double']} ; {bilan['cles']} avec clés renvoyées), {bilan['tues']} "
+          f"arrêts brutaux, {bilan['renvoyees']} chemins renvoyés après l'arrêt d'un travailleur, "
           f"{bilan['interrompues']} demandes interrompues, {bilan['absentes']} absentes au moment "
           f"de leur lecture (deux balayages), aucune faute (graine {args.graine})")
     return 0

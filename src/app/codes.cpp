@@ -20,6 +20,9 @@ const std::vector<CasErreur>& codesCommuns() {
       {{"JSON_INVALIDE"},
        "son contenu n'est pas un objet JSON (une marque d'ordre d'octets en "
        "tête le rend invalide)"},
+      {{"CLE_INVALIDE"},
+       "`cle` n'est pas un texte de 1 à 200 octets (texte vide, trop long, nombre, booléen, liste, "
+       "objet) ; la demande est archivée en échec, aucune clé n'est gardée"},
       {{"CONNEXION_INCONNUE"},
        "pas d'identifiants (`chat/secrets.dat`), pas de fichier société "
        "ni de `spc.json` utilisable"},
@@ -37,7 +40,13 @@ const std::vector<CasErreur>& codesCommuns() {
       {{"DEMANDE_EN_COURS"},
        "la demande est traitée par un autre processus Vandrake vivant (sa marque est "
        "verrouillée) : elle n'est ni lue, ni journalisée, ni déplacée ; le balayage ne la liste "
-       "pas"},
+       "pas. De même quand une autre demande de même `cle` est en cours d'écriture par un "
+       "processus vivant : la demande reste dans `om`, où un passage suivant lui répond la "
+       "réponse gardée"},
+      {{"CLE_DEJA_UTILISEE"},
+       "« la clé \"…\" a déjà servi le … pour une autre demande » : la clé est gardée pour une "
+       "demande d'autre `methode` ou d'autre `data` ; rien n'est écrit, la demande est archivée "
+       "en échec"},
       {{"DEMANDE_INTERROMPUE"},
        "« le traitement précédent de cette demande a été interrompu après le début de l'écriture "
        "dans SAGE : vérifiez dans SAGE avant de la déposer à nouveau » : SAGE n'est pas rappelé, "

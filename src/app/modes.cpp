@@ -137,8 +137,12 @@ int executer(const std::vector<std::string>& arguments) {
     return servirTravailleur(plateforme::lireEntree, plateforme::ecrireSortie) ? 0 : 1;
   }
   if (!arguments.empty()) {
-    model::Reponse reponse = traiterFichierPendant(arguments.front());
-    return imprimer(reponse) && reponse.ok ? 0 : 1;
+    ReponseALivrer traitee = traiterFichierALivrer(arguments.front());
+    if (!imprimer(traitee.reponse)) {
+      return 1;
+    }
+    traitee.livree();
+    return traitee.reponse.ok ? 0 : 1;
   }
   std::optional<std::vector<model::resultatBalayage>> resultats = balayerToutesLesSocietes();
   return resultats && imprimer(*resultats) ? 0 : 1;

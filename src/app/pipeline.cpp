@@ -12,11 +12,13 @@
 #include "app/version.h"
 #include "applog/logger.h"
 #include "json/json.h"
+#include "pending/cles.h"
 #include "pending/pending.h"
 #include "pending/reclamation.h"
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
+#include "texte/format.h"
 #include "texte/utf8.h"
 
 namespace vandrake::app {
@@ -67,6 +69,21 @@ Examen examiner(const std::string& fichier, std::string_view chemin) {
   return {};
 }
 
+// The idempotency key of an envelope; empty without one.
+Resultat<std::string> lireCle(const std::optional<json::Valeur>& cle) {
+  if (!cle) {
+    return std::string();
+  }
+  if (cle->sorte != json::Valeur::Sorte::texte) {
+    return faute("cle : un texte de 1 à {} octets est attendu", pending::tailleMaximaleCle);
+  }
+  if (cle->texte.empty() || cle->texte.size() > pending::tailleMaximaleCle) {
+    return faute("cle : {} octets, un texte de 1 à {} octets est attendu", cle->texte.size(),
+                 pending::tailleMaximaleCle);
+  }
+  return cle->texte;
+}
+
 // Steps 2 to 4: the resolved request, or the response of an early failure.
 std::variant<model::Requete, model::Reponse> preparer(const std::string& fichier,
                                                       std::string_view chemin) {
@@ -79,12 +96,16 @@ std::variant<model::Requete, model::Reponse> preparer(const std::string& fichier
   if (Statut decodage = json::lire(*contenu, enveloppe); !decodage) {
     return model::Echec("JSON_INVALIDE", decodage.faute().texte());
   }
+  Resultat<std::string> cle = lireCle(enveloppe.cle);
+  if (!cle) {
+    return model::Echec(std::string(codeCleInvalide), cle.faute().texte());
+  }
   Resultat<model::Connexion> connexion = pending::ResoudreConnexion(plateforme::dossierDe(fichier));
   if (!connexion) {
     return model::Echec("CONNEXION_INCONNUE", connexion.faute().texte());
   }
   return model::Requete{std::move(*connexion), std::move(enveloppe.methode),
-                        std::move(enveloppe.data)};
+                        std::move(enveloppe.data), std::move(*cle)};
 }
 
 std::optional<applog::Logger> ouvrirLog(std::string_view chemin, const std::string& dossier) {
@@ -162,12 +183,35 @@ model::Reponse reservationImpossible(const Faute& cause) {
 }
 
 // The claim of the request being handled: taken just before its first write, or taken over from
-// a run that stopped; `reprise` is then the answer that replaces running it.
+// a run that stopped; `reprise` is then the answer that replaces running it. `cle` holds the
+// entry of the request's key from its first write to its answer.
 struct Reserve {
   std::optional<pending::Reclamation> reclamation;
   std::optional<model::Reponse> reprise;
+  std::optional<pending::ReservationCle> cle;
+  bool cleVue = false; // the store of keys gave the answer
   bool enCours = false;
 };
+
+// The digest kept with an answer to tell the answered request from another one dropped under
+// its name: that of its `methode` and `data`, as for a key.
+std::string empreinteDe(const model::Requete& requete) {
+  return pending::EmpreinteDemande(requete.methode, requete.data.texte());
+}
+
+// The same, read again from the file; empty when it does not decode.
+std::string empreinteFichier(const std::string& fichier) {
+  Resultat<std::string> contenu = plateforme::lireFichier(fichier);
+  model::RequeteFichier enveloppe;
+  if (!contenu || !json::lire(*contenu, enveloppe)) {
+    return std::string();
+  }
+  return pending::EmpreinteDemande(enveloppe.methode, enveloppe.data.texte());
+}
+
+model::Reponse interrompue() {
+  return model::Echec(std::string(codeInterrompue), std::string(texteInterrompue));
+}
 
 // A marker left by an earlier run: its recorded answer, or the interrupted run's answer.
 Reserve reprendre(const std::string& fichier, std::string_view chemin) {
@@ -183,15 +227,94 @@ Reserve reprendre(const std::string& fichier, std::string_view chemin) {
   }
   Reserve r{.reclamation = std::move(examen->reprise)};
   const pending::Marque& marque = r.reclamation->marque();
+  if (marque.reponse && !marque.empreinte.empty() &&
+      empreinteFichier(fichier) != marque.empreinte) {
+    // The answer of an archived request whose answer was not delivered; this file is another
+    // request dropped under its name.
+    (void)r.reclamation->Liberer();
+    return {};
+  }
   if (marque.reponse) {
     avertir(fmt::format("{} : réponse déjà donnée par un traitement précédent, répétée sans "
                         "rappeler SAGE ; nouvel essai d'archivage",
                         chemin));
     r.reprise = *marque.reponse;
   } else {
-    r.reprise = model::Echec(std::string(codeInterrompue), std::string(texteInterrompue));
+    r.reprise = interrompue();
   }
   return r;
+}
+
+// What the store of keys answers for a request: nothing when its key is unknown (the request
+// goes on), else the recorded answer, a refusal, or `enCours` while another process writes it.
+struct SelonCle {
+  std::optional<model::Reponse> reponse;
+  bool enCours = false;
+};
+
+SelonCle selonCle(const std::string& om, const pending::EntreeCle& demande, Journal journal) {
+  Resultat<pending::ExamenCle> examen = pending::ExaminerCle(om, demande.cle);
+  if (!examen) {
+    return {reservationImpossible(examen.faute())};
+  }
+  const std::string cle = texte::guillemets(demande.cle);
+  if (examen->etat == pending::ExamenCle::Etat::inconnue) {
+    return {};
+  }
+  if (examen->etat == pending::ExamenCle::Etat::tenue) {
+    return {model::Echec(std::string(codeEnCours),
+                         fmt::format("la clé {} est celle d'une demande traitée par un autre "
+                                     "processus",
+                                     cle)),
+            true};
+  }
+  pending::EntreeCle& connue = examen->entree;
+  if (examen->reprise) {
+    // Its run stopped after its write began: the interrupted answer is now the key's.
+    connue.reponse = interrompue();
+    if (Statut s = examen->reprise->Enregistrer(*connue.reponse); !s) {
+      avertir(fmt::format("clé {} : {}", cle, s.faute().texte()));
+    }
+  }
+  // An entry cut short keeps no digest: whatever the request, the key has served.
+  if (!connue.empreinte.empty() && connue.empreinte != demande.empreinte) {
+    return {model::Echec(
+        std::string(codeCleDejaUtilisee),
+        fmt::format("la clé {} a déjà servi le {} pour une autre demande", cle, connue.date))};
+  }
+  logEtape(journal, "Demande déjà traitée (clé {}, le {})", cle, connue.date);
+  return {*connue.reponse};
+}
+
+// The key's entry, created as the first write begins; a response when the key has served (the
+// request's claim kept until it is archived) or is being served meanwhile (the claim given back,
+// the request left for a later run).
+std::optional<model::Reponse> reserverCle(Reserve& reserve, const std::string& om,
+                                          const pending::EntreeCle& demande, Journal journal) {
+  auto rendre = [&](model::Reponse reponse) {
+    (void)reserve.reclamation->Liberer();
+    reserve.reclamation.reset();
+    return std::optional(std::move(reponse));
+  };
+  // A second try when the entry found was purged between the two looks.
+  for (int essai = 0; essai < 2; ++essai) {
+    Resultat<std::optional<pending::ReservationCle>> prise =
+        pending::ReservationCle::Prendre(om, demande);
+    if (!prise) {
+      return rendre(reservationImpossible(prise.faute()));
+    }
+    if (*prise) {
+      reserve.cle = std::move(**prise);
+      return std::nullopt;
+    }
+    SelonCle selon = selonCle(om, demande, journal);
+    if (selon.reponse) {
+      reserve.enCours = selon.enCours;
+      reserve.cleVue = true;
+      return selon.enCours ? rendre(*std::move(selon.reponse)) : std::move(selon.reponse);
+    }
+  }
+  return rendre(reservationImpossible(Faute("entrée de la clé retirée pendant la réservation")));
 }
 
 // The claim taken once the checks pass; a response when the request may not be written.
@@ -216,39 +339,102 @@ std::optional<model::Reponse> reserver(Reserve& reserve, const std::string& fich
   return std::nullopt;
 }
 
-// After the archive move: the marker goes with the request, or keeps its answer when the request
-// is still in "om".
-void terminer(Reserve& reserve, std::string_view chemin, const model::Reponse& reponse,
-              bool archivee) {
-  if (!reserve.reclamation) {
-    return;
+// The answer taken over from an earlier run becomes its key's when the key has none yet.
+void noterReprise(const std::string& om, const pending::EntreeCle& demande,
+                  const model::Reponse& reponse) {
+  Resultat<std::optional<pending::ReservationCle>> prise =
+      pending::ReservationCle::Prendre(om, demande);
+  std::optional<pending::ReservationCle> entree;
+  if (prise && *prise) {
+    entree = std::move(**prise);
+  } else if (prise) {
+    Resultat<pending::ExamenCle> examen = pending::ExaminerCle(om, demande.cle);
+    if (examen && examen->reprise) {
+      entree = std::move(examen->reprise);
+    }
   }
-  Statut s = archivee ? reserve.reclamation->Liberer() : reserve.reclamation->Enregistrer(reponse);
+  if (entree) {
+    if (Statut s = entree->Enregistrer(reponse); !s) {
+      avertir(fmt::format("clé {} : {}", texte::guillemets(demande.cle), s.faute().texte()));
+    }
+  }
+}
+
+// After the archive move: the marker goes with the request, or keeps its answer when the request
+// is still in "om". When the answer is still to be delivered, the marker of an archived request
+// is handed over instead, its answer recorded before the move.
+std::optional<pending::Reclamation> terminer(Reserve& reserve, std::string_view chemin,
+                                             const model::Reponse& reponse,
+                                             const std::string& empreinte, bool archivee,
+                                             bool aLivrer) {
+  if (!reserve.reclamation) {
+    return std::nullopt;
+  }
+  if (archivee && aLivrer) {
+    return std::move(reserve.reclamation);
+  }
+  Statut s;
+  if (archivee) {
+    s = reserve.reclamation->Liberer();
+  } else if (!aLivrer) {
+    s = reserve.reclamation->Enregistrer(reponse, empreinte);
+  }
   if (!s) {
     avertir(fmt::format("marque de traitement de {} : {}", chemin, s.faute().texte()));
   }
+  return std::nullopt;
 }
 
-} // namespace
-
-std::string presDuProgramme(std::string_view nom) {
-  Resultat<std::string> dossier = plateforme::dossierExecutable();
-  return dossier ? plateforme::joindre(*dossier, nom) : std::string(nom);
-}
-
-std::string logsDirPour(const model::Connexion& connexion) {
-  if (connexion.mode == "mae" && !texte::rogner(connexion.mae).empty()) {
-    return plateforme::joindre(plateforme::dossierDe(connexion.mae), "logs");
+// A request whose file is gone, archived by a run that stopped before delivering its answer:
+// that answer, recorded in its marker, once more. None when no marker holds an answer.
+std::optional<ReponseALivrer> repeter(const std::string& fichier, std::string_view chemin,
+                                      std::int64_t debut) {
+  Resultat<pending::ExamenReclamation> examen = pending::Reclamation::Examiner(fichier);
+  if (!examen) {
+    return std::nullopt;
   }
-  return presDuProgramme("logs");
+  if (examen->etat == pending::EtatReclamation::tenue) {
+    ReponseALivrer tenue(enCours(chemin));
+    tenue.reponse.dureeMs = (plateforme::instantMonotone() - debut) / 1'000'000;
+    return tenue;
+  }
+  if (!examen->reprise || !examen->reprise->marque().reponse) {
+    return std::nullopt;
+  }
+  model::Reponse reponse = *examen->reprise->marque().reponse;
+  ReponseALivrer repetee(std::move(reponse), std::move(examen->reprise));
+  Resultat<model::Connexion> connexion = pending::ResoudreConnexion(plateforme::dossierDe(fichier));
+  std::optional<applog::Logger> log =
+      ouvrirLog(fichier, logsDirPour(connexion ? *connexion : model::Connexion{}));
+  Journal journal = log ? &*log : nullptr;
+  const pending::Marque& m = repetee.marque()->marque();
+  logEtape(journal,
+           "Demande déjà archivée, sa réponse répétée (traitement du processus {}, début {})",
+           m.processus, m.debut);
+  repetee.reponse.dureeMs = (plateforme::instantMonotone() - debut) / 1'000'000;
+  const std::string cheminLog = fermerLog(log, repetee.reponse);
+  if (!repetee.reponse.ok && !cheminLog.empty()) {
+    if (Statut s = pending::DeplacerLogEnErreur(cheminLog); !s) {
+      avertir(fmt::format("déplacement du log {} impossible ({})", cheminLog, s.faute().texte()));
+    }
+  }
+  return repetee;
 }
 
-model::Reponse traiterFichierPendant(std::string_view chemin, Absence absence) {
+ReponseALivrer traiter(std::string_view chemin, bool aLivrer, Absence absence) {
   const std::int64_t debut = plateforme::instantMonotone();
   auto duree = [&] { return (plateforme::instantMonotone() - debut) / 1'000'000; };
   // The company, the credentials, the log and the archives are found from the whole path.
   const std::string fichier = plateforme::absolu(chemin);
   Examen examen = examiner(fichier, chemin);
+  if (examen.sorte == Sorte::absente) {
+    if (std::optional<ReponseALivrer> repetee = repeter(fichier, chemin, debut)) {
+      if (!aLivrer) {
+        repetee->livree();
+      }
+      return *std::move(repetee);
+    }
+  }
   if (examen.sorte != Sorte::demande) {
     examen.refus->dureeMs = duree();
     if (examen.sorte == Sorte::absente) {
@@ -258,7 +444,7 @@ model::Reponse traiterFichierPendant(std::string_view chemin, Absence absence) {
       }
       archiver(fichier, chemin, *examen.refus, fermerLog(log, *examen.refus));
     }
-    return *std::move(examen.refus);
+    return ReponseALivrer(*std::move(examen.refus));
   }
 
   Reserve reserve;
@@ -267,7 +453,7 @@ model::Reponse traiterFichierPendant(std::string_view chemin, Absence absence) {
     if (reserve.enCours) {
       model::Reponse reponse = enCours(chemin);
       reponse.dureeMs = duree();
-      return reponse;
+      return ReponseALivrer(std::move(reponse));
     }
   }
 
@@ -286,6 +472,12 @@ model::Reponse traiterFichierPendant(std::string_view chemin, Absence absence) {
     });
   }
 
+  const std::string om = plateforme::dossierDe(fichier);
+  std::optional<pending::EntreeCle> cle;
+  if (requete && !requete->cle.empty()) {
+    pending::PurgerCles(om);
+    cle = pending::NouvelleEntree(requete->cle, requete->methode, requete->data.texte());
+  }
   std::optional<applog::Logger> log =
       ouvrirLog(fichier, logsDirPour(requete ? requete->connexion : model::Connexion{}));
   Journal journal = log ? &*log : nullptr;
@@ -296,12 +488,45 @@ model::Reponse traiterFichierPendant(std::string_view chemin, Absence absence) {
                m.debut);
     }
     reponse = *reserve.reprise;
+    if (cle && reponse.erreurs.size() == 1 && reponse.erreurs.front().code == codeInterrompue) {
+      noterReprise(om, *cle, reponse);
+    }
   } else if (requete) {
     logEtape(journal, "Vandrake {} (build {})", Version, BuildDate);
-    const AvantEcriture avant = [&] { return reserver(reserve, fichier, chemin); };
-    reponse = sansException([&] { return traiterRequete(*requete, journal, avant); });
+    // Answered by the store, the request is claimed all the same: it may have been handled by
+    // another process since it was read.
+    auto selonMagasin = [&](SelonCle selon) {
+      std::optional<model::Reponse> prise =
+          selon.enCours ? std::nullopt : reserver(reserve, fichier, chemin);
+      reserve.enCours = reserve.enCours || selon.enCours;
+      return prise ? *std::move(prise) : *std::move(selon.reponse);
+    };
+    SelonCle selon = cle ? selonCle(om, *cle, journal) : SelonCle{};
+    if (selon.reponse) {
+      reponse = selonMagasin(std::move(selon));
+    } else {
+      const AvantEcriture avant = [&]() -> std::optional<model::Reponse> {
+        if (std::optional<model::Reponse> arret = reserver(reserve, fichier, chemin)) {
+          return arret;
+        }
+        return cle ? reserverCle(reserve, om, *cle, journal) : std::nullopt;
+      };
+      reponse = sansException([&] { return traiterRequete(*requete, journal, avant); });
+      if (cle && !reponse.ok && !reserve.cle && !reserve.cleVue) {
+        // Refused before its write, maybe by what a run of the same key wrote meanwhile.
+        selon = selonCle(om, *cle, journal);
+        if (selon.reponse) {
+          reponse = selonMagasin(std::move(selon));
+        }
+      }
+    }
   }
   reponse.dureeMs = duree();
+  if (reserve.cle) {
+    if (Statut s = reserve.cle->Enregistrer(reponse); !s) {
+      avertir(fmt::format("clé {} : {}", texte::guillemets(cle->cle), s.faute().texte()));
+    }
+  }
 
   const std::string cheminLog = fermerLog(log, reponse);
   if (reserve.enCours) {
@@ -309,11 +534,49 @@ model::Reponse traiterFichierPendant(std::string_view chemin, Absence absence) {
     if (!cheminLog.empty()) {
       (void)plateforme::supprimerFichier(cheminLog);
     }
-    return reponse;
+    return ReponseALivrer(std::move(reponse));
+  }
+  const std::string demande =
+      reserve.reclamation && requete ? empreinteDe(*requete) : std::string();
+  if (aLivrer && reserve.reclamation) {
+    // Until it is delivered: against a stop of this process, whose writes the system keeps.
+    if (Statut s = reserve.reclamation->Enregistrer(reponse, demande, false); !s) {
+      avertir(fmt::format("marque de traitement de {} : {}", chemin, s.faute().texte()));
+    }
   }
   const bool archivee = archiver(fichier, chemin, reponse, cheminLog);
-  terminer(reserve, chemin, reponse, archivee);
-  return reponse;
+  std::optional<pending::Reclamation> marque =
+      terminer(reserve, chemin, reponse, demande, archivee, aLivrer);
+  return ReponseALivrer(std::move(reponse), std::move(marque));
+}
+
+} // namespace
+
+std::string presDuProgramme(std::string_view nom) {
+  Resultat<std::string> dossier = plateforme::dossierExecutable();
+  return dossier ? plateforme::joindre(*dossier, nom) : std::string(nom);
+}
+
+std::string logsDirPour(const model::Connexion& connexion) {
+  if (connexion.mode == "mae" && !texte::rogner(connexion.mae).empty()) {
+    return plateforme::joindre(plateforme::dossierDe(connexion.mae), "logs");
+  }
+  return presDuProgramme("logs");
+}
+
+model::Reponse traiterFichierPendant(std::string_view chemin, Absence absence) {
+  return traiter(chemin, false, absence).reponse;
+}
+
+ReponseALivrer traiterFichierALivrer(std::string_view chemin) {
+  return traiter(chemin, true, Absence::journalisee);
+}
+
+void ReponseALivrer::livree() {
+  if (marque_) {
+    (void)marque_->Liberer();
+    marque_.reset();
+  }
 }
 
 model::Reponse traiterRequete(const model::Requete& requete, Journal journal,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "model/connexion.h"
 #include "model/reponse.h"
 #include "model/requete.h"
+#include "pending/reclamation.h"
 
 namespace vandrake::app {
 
@@ -33,10 +35,37 @@ inline constexpr std::string_view texteInterrompue =
 // and another process took since).
 enum class Absence { journalisee, sansTrace };
 
+// An envelope's idempotency key that is not a text of 1 to 200 bytes.
+inline constexpr std::string_view codeCleInvalide = "CLE_INVALIDE";
+
+// A key already recorded for a request of other `methode` or `data`.
+inline constexpr std::string_view codeCleDejaUtilisee = "CLE_DEJA_UTILISEE";
+
 // Runs the whole pipeline for the file at `chemin`; never fails, only warns. A relative path is
 // taken from the working folder; texts that quote the path keep it as given.
 model::Reponse traiterFichierPendant(std::string_view chemin,
                                      Absence absence = Absence::journalisee);
+
+// A response and, when the request was written and archived, its claim marker, which keeps the
+// response until `livree` is called once it has been written out: a run stopped before that
+// leaves the response to be answered again when the same path is sent.
+class ReponseALivrer {
+public:
+  explicit ReponseALivrer(model::Reponse r, std::optional<pending::Reclamation> marque = {})
+      : reponse(std::move(r)), marque_(std::move(marque)) {}
+
+  const std::optional<pending::Reclamation>& marque() const { return marque_; }
+  // The response is out: the marker goes.
+  void livree();
+
+  model::Reponse reponse;
+
+private:
+  std::optional<pending::Reclamation> marque_;
+};
+
+// The same, for the modes that write each response as soon as it is known.
+ReponseALivrer traiterFichierALivrer(std::string_view chemin);
 
 // The checks of the request at `chemin` against the live company, and nothing else: no record
 // written, no file moved; the step log goes to logs_verifications/ beside the executable.

@@ -23,7 +23,8 @@ using Sorte = json::Forme::Sorte;
 constexpr std::string_view introduction = R"md(# Méthodes
 
 Chaque fichier de demande est un objet JSON à deux clés : `methode`, le nom de la méthode, et
-`data`, ses données. Le nom est comparé octet par octet à ceux de cette page (casse comprise,
+`data`, ses données ; une troisième, `cle`, facultative, est sa clé d'idempotence (voir plus bas).
+Le nom est comparé octet par octet à ceux de cette page (casse comprise,
 sans retrait d'espaces) ; un nom absent de la page donne l'erreur `METHODE_INCONNUE`. Les clés de
 `data` sont reconnues sans égard à la casse ; une valeur du mauvais type JSON (un texte pour un
 entier, un nombre à virgule pour un entier…) donne l'erreur `DATA_INVALIDE`, de même qu'un `data`
@@ -62,13 +63,33 @@ constexpr std::string_view apresCommuns =
 première écriture dans SAGE, le programme pose une marque `om/.en-cours/<nom de la demande>`
 (créée d'un coup, déjà remplie et verrouillée : `flock` sous Linux, `LockFileEx` et un partage sans
 écriture sous Windows) qui porte le processus et l'heure du début, et la garde verrouillée jusqu'à
-l'archivage, après lequel il la retire. Un processus qui meurt laisse sa marque sans verrou : la
-demande est alors `DEMANDE_INTERROMPUE`. Si l'archivage échoue après la réponse, la marque garde
+l'archivage, après lequel il la retire ; en mode fichier unique et dans le travailleur, la marque
+reçoit la réponse avant l'archivage et n'est retirée qu'une fois la réponse écrite sur la sortie.
+Un processus arrêté entre l'archivage et la réponse laisse ainsi sa réponse dans la marque : le
+même chemin renvoyé reçoit cette réponse (code et textes inchangés, le journal dit « Demande déjà
+archivée, sa réponse répétée (traitement du processus …, début …) »), puis la marque est retirée ;
+la même demande redéposée sous ce nom (mêmes octets) reçoit aussi cette réponse sans rappeler SAGE,
+et une autre demande déposée sous ce nom est traitée comme neuve. Un processus qui meurt laisse sa
+marque sans verrou : la demande est alors `DEMANDE_INTERROMPUE`. Si l'archivage échoue après la réponse, la marque garde
 cette réponse : les passages suivants ne rappellent pas SAGE, réessaient le déplacement, répètent
 la réponse gardée (sortie du balayage, ligne du travailleur) et le disent par un avertissement. Une
 demande qui échoue avant toute écriture (lecture, décodage, résolution, contrôles) ne pose aucune
 marque. Les marques n'apparaissent jamais dans la sortie d'un balayage ni dans les archives, et un
 fichier du dossier `.en-cours` donné comme demande est refusé (`FICHIER_REFUSE`).
+
+Une demande peut porter une clé d'idempotence, `"cle"`, un texte de 1 à 200 octets choisi par le
+programme d'alimentation (un numéro de commande, un UUID) ; sans elle, rien ne change. Quand une
+demande à clé a commencé d'écrire dans SAGE (réussite, échec après le début de l'écriture ou
+`DEMANDE_INTERROMPUE`), la société garde la clé, la méthode, l'empreinte SHA-256 de `methode` et de
+`data` (sous leur forme JSON compacte), la date et la réponse, dans `om/.cles/` (voir
+[DEPLOIEMENT.md](DEPLOIEMENT.md)). Une demande refusée avant toute écriture ne garde rien : la
+demande corrigée passe avec la même clé. Une demande ultérieure de la société avec la même clé et
+la même empreinte n'écrit rien et ne se connecte pas à SAGE : elle reçoit la réponse gardée (son
+`dureeMs` à elle), son journal dit « Demande déjà traitée (clé "…", le …) » et elle est archivée
+comme la réponse gardée (succès ou échec). Avec une autre empreinte, elle est refusée
+(`CLE_DEJA_UTILISEE`). Deux demandes d'une clé traitées en même temps n'écrivent qu'une fois :
+l'autre reçoit `DEMANDE_EN_COURS` ou la réponse gardée. Une clé dont l'écriture a été interrompue
+répond `DEMANDE_INTERROMPUE`, quelle que soit la demande.
 
 Les contrôles d'une méthode relèvent toutes les erreurs qu'ils trouvent, dans l'ordre donné. Une
 étape d'écriture Sage qui échoue arrête l'opération avec une seule erreur, dont le code commence par
@@ -537,6 +558,14 @@ std::optional<nlohmann::ordered_json> schemaCommun(std::string_view nom) {
         {{"type", "object"},
          {"properties",
           {{"methode", {{"description", "le nom de la méthode, octet par octet"}, {"enum", noms}}},
+           {"cle",
+            {{"description", "clé d'idempotence facultative, choisie par le programme "
+                             "d'alimentation : une demande de même clé déjà écrite n'est pas "
+                             "réécrite ; un texte de 1 à 200 octets en UTF-8 (le schéma compte des "
+                             "caractères), null vaut une clé absente"},
+             {"type", {"string", "null"}},
+             {"minLength", 1},
+             {"maxLength", 200}}},
            {"data", {{"description", "les données de la méthode"}, {"type", "object"}}}}},
          {"required", {"methode", "data"}}});
     return racine;

@@ -34,19 +34,20 @@ Statut lireDemande(const std::string& ligne, model::demandeTravailleur& demande)
   return {};
 }
 
-model::Reponse repondre(const LigneLue& ligne) {
+ReponseALivrer repondre(const LigneLue& ligne) {
   if (ligne.tropLongue) {
-    return model::Echec("DEMANDE_INVALIDE",
-                        fmt::format("ligne trop longue : {} octets au plus, fin de ligne comprise",
-                                    LecteurLignes::tailleMaximale));
+    return ReponseALivrer(
+        model::Echec("DEMANDE_INVALIDE",
+                     fmt::format("ligne trop longue : {} octets au plus, fin de ligne comprise",
+                                 LecteurLignes::tailleMaximale)));
   }
   model::demandeTravailleur demande;
   if (Statut lue = lireDemande(ligne.texte, demande); !lue) {
-    return model::Echec(
+    return ReponseALivrer(model::Echec(
         "DEMANDE_INVALIDE",
-        fmt::format("ligne attendue : {{\"fichier\":\"<chemin>\"}}: {}", lue.faute().texte()));
+        fmt::format("ligne attendue : {{\"fichier\":\"<chemin>\"}}: {}", lue.faute().texte())));
   }
-  return traiterFichierPendant(demande.fichier);
+  return traiterFichierALivrer(demande.fichier);
 }
 
 } // namespace
@@ -66,7 +67,11 @@ bool servirTravailleur(SourceOctets entree, const SortieLignes& sortie) {
       break;
     }
     if (!ligne->texte.empty() || ligne->tropLongue) {
-      ecrit = emettre(sortie, repondre(*ligne));
+      ReponseALivrer traitee = repondre(*ligne);
+      ecrit = emettre(sortie, traitee.reponse);
+      if (ecrit) {
+        traitee.livree();
+      }
     }
   }
   fermerConnPersistante();

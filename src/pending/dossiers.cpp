@@ -132,6 +132,7 @@ bool EstProtege(std::string_view fichier) {
   return estFichierSociete(nom) || estReserve(nom) ||
          texte::egauxSansCasse(plateforme::nomDe(plateforme::dossierDe(fichier)), "chat") ||
          plateforme::nomDe(plateforme::dossierDe(fichier)) == ".en-cours" ||
+         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".cles" ||
          plateforme::estCleDeProtection(fichier);
 }
 

@@ -56,7 +56,8 @@ Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes);
 
 // Whether a path names a file of the company rather than a request: a company file (".mae",
 // ".gcm"), a reserved name of the "om" folder ("spc.json"…), a file of a "chat" folder, a
-// claim marker (".en-cours") or the key of the data protection, whatever its name.
+// claim marker (".en-cours"), an entry of the store of idempotency keys (".cles") or the key of
+// the data protection, whatever its name.
 bool EstProtege(std::string_view fichier);
 
 // Moves a request file into "archives" beside it.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "pending/cles.h"
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
@@ -36,7 +37,9 @@ std::string CheminMarque(std::string_view fichier) {
 
 Resultat<std::optional<Reclamation>> Reclamation::Prendre(std::string_view fichier) {
   const std::string marque = CheminMarque(fichier);
-  Marque contenu{.processus = plateforme::identifiantProcessus(), .debut = maintenant()};
+  Marque contenu{.processus = plateforme::identifiantProcessus(),
+                 .debut = maintenant(),
+                 .jour = JourCourant()};
   Resultat<std::string> texte = json::ecrire(contenu);
   if (!texte) {
     return texte.faute();
@@ -81,13 +84,15 @@ Resultat<ExamenReclamation> Reclamation::Examiner(std::string_view fichier) {
                            Reclamation(std::move(*ouverture->fichier), std::move(contenu))};
 }
 
-Statut Reclamation::Enregistrer(const model::Reponse& reponse) {
+Statut Reclamation::Enregistrer(const model::Reponse& reponse, std::string empreinte,
+                                bool surDisque) {
   marque_.reponse = reponse;
+  marque_.empreinte = std::move(empreinte);
   Resultat<std::string> texte = json::ecrire(marque_);
   if (!texte) {
     return texte.faute();
   }
-  return fichier_.remplacer(*texte);
+  return fichier_.remplacer(*texte, surDisque);
 }
 
 void RetirerMarquesOrphelines(std::string_view om) {
@@ -106,7 +111,11 @@ void RetirerMarquesOrphelines(std::string_view om) {
       continue;
     }
     Resultat<ExamenReclamation> examen = Reclamation::Examiner(requete);
-    if (examen && examen->reprise) {
+    if (!examen || !examen->reprise) {
+      continue;
+    }
+    const Marque& m = examen->reprise->marque();
+    if (!m.reponse || m.jour < JourCourant() - JoursConservation(om)) {
       (void)examen->reprise->Liberer();
     }
   }

@@ -15,12 +15,14 @@
 
 namespace vandrake::pending {
 
-// What a marker holds: the run that took it, and the answer once the request was answered but
-// could not be archived.
+// What a marker holds: the run that took it, and the answer once the request is answered, until
+// that answer is delivered or the request archived.
 struct Marque {
   std::int64_t processus = 0;
   std::string debut;
+  std::int64_t jour = 0; // days since 1970-01-01 (UTC) at the start
   std::optional<model::Reponse> reponse;
+  std::string empreinte; // of the answered request's `methode` and `data` (EmpreinteDemande)
 };
 
 // The marker of the request file `fichier`.
@@ -28,6 +30,8 @@ std::string CheminMarque(std::string_view fichier);
 
 // Removes the markers, in the "om" folder `om`, whose request is no longer there and that no
 // live process holds: a run stopped between the archive move and the removal of its marker.
+// One that holds an answer not delivered stays for a resend of the same path, as long as the
+// company keeps its idempotency keys.
 void RetirerMarquesOrphelines(std::string_view om);
 
 enum class EtatReclamation { libre, tenue, abandonnee };
@@ -44,8 +48,9 @@ public:
   // What the marker held; an unreadable marker gives an empty one.
   const Marque& marque() const { return marque_; }
 
-  // Keeps `reponse` in the marker, which stays after this object goes.
-  Statut Enregistrer(const model::Reponse& reponse);
+  // Keeps `reponse`, the answer to the request whose digest is `empreinte`,
+  // in the marker, which stays after this object goes; on the disk unless `surDisque` is false.
+  Statut Enregistrer(const model::Reponse& reponse, std::string empreinte, bool surDisque = true);
 
   // Removes the marker.
   Statut Liberer() { return fichier_.supprimer(); }
@@ -71,7 +76,9 @@ template <> struct Champs<pending::Marque> {
   static constexpr auto liste = std::tuple{
       champ("processus", &pending::Marque::processus),
       champ("debut", &pending::Marque::debut),
+      champ("jour", &pending::Marque::jour),
       champ("reponse", &pending::Marque::reponse, omisSiVide),
+      champ("empreinte", &pending::Marque::empreinte, omisSiVide),
   };
 };
 

@@ -32,8 +32,9 @@ public:
   // Unlocks and closes; the file stays.
   ~FichierVerrouille();
 
-  // Replaces the whole content, lock kept.
-  Statut remplacer(std::string_view contenu);
+  // Replaces the whole content, lock kept, and waits until it is on the disk unless `surDisque`
+  // is false (the content then outlives the process, not the system).
+  Statut remplacer(std::string_view contenu, bool surDisque = true);
   // Removes the file, then unlocks it.
   Statut supprimer();
 

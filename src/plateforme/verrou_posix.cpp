@@ -145,15 +145,17 @@ Resultat<OuvertureVerrou> FichierVerrouille::reprendre(std::string_view chemin) 
   return OuvertureVerrou{EtatVerrou::libre, std::move(fichier), std::move(*contenu)};
 }
 
-Statut FichierVerrouille::remplacer(std::string_view contenu) {
+// Written over the old content, then cut to its size: a file emptied first and written again is
+// flushed to the disk as it is closed on ext4 (auto_da_alloc), which `surDisque` leaves to choose.
+Statut FichierVerrouille::remplacer(std::string_view contenu, bool surDisque) {
   const int d = static_cast<int>(poignee_);
-  if (::ftruncate(d, 0) != 0) {
-    return raison();
-  }
   if (Statut s = ecrireA(d, contenu); !s) {
     return s;
   }
-  return ::fsync(d) == 0 ? Statut() : Statut(raison());
+  if (::ftruncate(d, static_cast<off_t>(contenu.size())) != 0) {
+    return raison();
+  }
+  return !surDisque || ::fsync(d) == 0 ? Statut() : Statut(raison());
 }
 
 Statut FichierVerrouille::supprimer() {

@@ -100,16 +100,19 @@ Resultat<OuvertureVerrou> FichierVerrouille::reprendre(std::string_view chemin) 
   return OuvertureVerrou{EtatVerrou::libre, std::move(fichier), std::move(*contenu)};
 }
 
-Statut FichierVerrouille::remplacer(std::string_view contenu) {
+Statut FichierVerrouille::remplacer(std::string_view contenu, bool surDisque) {
   HANDLE h = poignee(poignee_);
   LARGE_INTEGER debut{};
-  if (!SetFilePointerEx(h, debut, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
+  if (!SetFilePointerEx(h, debut, nullptr, FILE_BEGIN)) {
     return windows::raisonSysteme();
   }
   if (Statut s = ecrireTout(h, contenu); !s) {
     return s;
   }
-  return FlushFileBuffers(h) ? Statut() : Statut(windows::raisonSysteme());
+  if (!SetEndOfFile(h)) {
+    return windows::raisonSysteme();
+  }
+  return !surDisque || FlushFileBuffers(h) ? Statut() : Statut(windows::raisonSysteme());
 }
 
 Statut FichierVerrouille::supprimer() {

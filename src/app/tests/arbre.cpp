@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
@@ -226,6 +227,44 @@ Execution Arbre::lancer(const std::vector<std::string>& arguments, std::string_v
     garderSortie(arguments, execution.sortie);
   }
   return execution;
+}
+
+std::vector<Execution> Arbre::lancerEnsemble(const std::vector<std::vector<std::string>>& runs) {
+  std::vector<std::vector<std::string>> commandes;
+  std::vector<plateforme::Redirections> flux;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    commandes.push_back(prefixe_);
+    commandes.back().push_back(binaire_);
+    commandes.back().insert(commandes.back().end(), runs[i].begin(), runs[i].end());
+    const std::string n = std::to_string(i);
+    flux.push_back({plateforme::joindre(base_, "entree-" + n + ".txt"),
+                    plateforme::joindre(base_, "sortie-" + n + ".txt"),
+                    plateforme::joindre(base_, "erreur-" + n + ".txt")});
+    EXPECT_TRUE(plateforme::ecrireFichier(flux.back().entree, ""));
+  }
+  std::vector<Resultat<int>> statuts(runs.size(), Resultat<int>(-1));
+  const fs::path ici = fs::current_path();
+  fs::current_path(cheminFs(courant_.empty() ? racine_ : courant_));
+  {
+    const TemporaireDesProgrammes temporaire(temporaire_);
+    std::vector<std::thread> fils;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      fils.emplace_back([&, i] { statuts[i] = plateforme::executer(commandes[i], flux[i]); });
+    }
+    for (std::thread& f : fils) {
+      f.join();
+    }
+  }
+  fs::current_path(ici);
+  std::vector<Execution> executions;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_TRUE(statuts[i]) << (statuts[i] ? "" : statuts[i].faute().texte());
+    executions.push_back(
+        {statuts[i] ? *statuts[i] : -1, lireOuVide(flux[i].sortie), lireOuVide(flux[i].erreur)});
+    sorties_.push_back(executions.back().sortie);
+    sorties_.push_back(executions.back().erreur);
+  }
+  return executions;
 }
 
 std::vector<std::string> Arbre::journal(std::string_view dossier, std::string_view base) const {

@@ -61,6 +61,9 @@ public:
   Execution lancer(const std::vector<std::string>& arguments, std::string_view entree = {},
                    const std::string& sortie = {});
 
+  // Runs the program once per argument list, all at the same time, with an empty input.
+  std::vector<Execution> lancerEnsemble(const std::vector<std::vector<std::string>>& runs);
+
   // The next runs go through this command, the program's command line appended to it (a Linux
   // command such as unshare or setpriv); empty, the program is run directly.
   void lancerPar(std::vector<std::string> prefixe) { prefixe_ = std::move(prefixe); }
