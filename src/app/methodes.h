@@ -25,6 +25,11 @@ model::Reponse aiguillerVerification(const sageom::Conn& conn, const model::Requ
 // unknown method.
 std::vector<std::string> clesNonLues(const model::Requete& requete);
 
+// Whether Sage may hold part of the work of a request answered `reponse`: a success, or a
+// failure one of whose codes the method (or every request) declares as possibly coming after a
+// write, or whose message says what stays written "dans SAGE".
+bool ecritureDansSagePossible(const model::Requete& requete, const model::Reponse& reponse);
+
 // Every row, in the order of the method reference.
 const std::vector<Entree>& methodes();
 

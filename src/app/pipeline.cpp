@@ -523,7 +523,10 @@ ReponseALivrer traiter(std::string_view chemin, bool aLivrer, Absence absence) {
   }
   reponse.dureeMs = duree();
   if (reserve.cle) {
-    if (Statut s = reserve.cle->Enregistrer(reponse); !s) {
+    // A failure of a Sage step before the first write keeps no key, as a refusal of the checks.
+    Statut s = ecritureDansSagePossible(*requete, reponse) ? reserve.cle->Enregistrer(reponse)
+                                                           : reserve.cle->Liberer();
+    if (!s) {
       avertir(fmt::format("clé {} : {}", texte::guillemets(cle->cle), s.faute().texte()));
     }
   }

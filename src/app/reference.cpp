@@ -82,7 +82,9 @@ programme d'alimentation (un numéro de commande, un UUID) ; sans elle, rien ne 
 demande à clé a commencé d'écrire dans SAGE (réussite, échec après le début de l'écriture ou
 `DEMANDE_INTERROMPUE`), la société garde la clé, la méthode, l'empreinte SHA-256 de `methode` et de
 `data` (sous leur forme JSON compacte), la date et la réponse, dans `om/.cles/` (voir
-[DEPLOIEMENT.md](DEPLOIEMENT.md)). Une demande refusée avant toute écriture ne garde rien : la
+[DEPLOIEMENT.md](DEPLOIEMENT.md)). Une demande refusée avant toute écriture ne garde rien, pas
+plus qu'un échec d'une étape SAGE qui précède la première écriture (un code absent des « Codes qui
+peuvent venir après une écriture » de sa méthode, sans « dans SAGE » dans son message) : la
 demande corrigée passe avec la même clé. Une demande ultérieure de la société avec la même clé et
 la même empreinte n'écrit rien et ne se connecte pas à SAGE : elle reçoit la réponse gardée (son
 `dureeMs` à elle), son journal dit « Demande déjà traitée (clé "…", le …) » et elle est archivée

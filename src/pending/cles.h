@@ -65,6 +65,9 @@ public:
   // Records the answer durably; the entry stays when this object goes.
   Statut Enregistrer(const model::Reponse& reponse);
 
+  // Removes the entry: the request wrote nothing, and the key may serve again.
+  Statut Liberer() { return fichier_.supprimer(); }
+
 private:
   ReservationCle(plateforme::FichierVerrouille fichier, EntreeCle entree)
       : fichier_(std::move(fichier)), entree_(std::move(entree)) {}

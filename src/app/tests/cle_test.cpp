@@ -113,20 +113,44 @@ TEST_F(Cle, UneCleQuiAEcritRepondSaReponseSansRienReecrire) {
 
 // A failure after the write began is the key's answer too: repeated, Sage not called again.
 TEST_F(Cle, UnEchecApresLEcritureEstRepeteSansRappelerSage) {
-  creer(json::array(
-      {{{"espece", "Collaborateur"}, {"membre", "Write"}, {"echec", "Enregistrement refusé."}}}));
+  // The matricule is set, the collaborator written, then its matricule read back: that read fails.
+  creer(json::array({{{"espece", "Collaborateur"},
+                      {"membre", "Matricule"},
+                      {"apres", 1},
+                      {"echec", "Relecture refusée."}}}));
   const std::string texte = demande("M001", "Durand");
   arbre.demande("A", "a.json", texte);
   const json premiere = une("a.json");
-  ASSERT_EQ(premiere["ok"], false);
-  ASSERT_TRUE(code(premiere).starts_with("SAGE_")) << premiere.dump();
+  ASSERT_EQ(code(premiere), "SAGE_MATRICULE_RELECTURE") << premiere.dump();
+  ASSERT_EQ(collaborateurs(), 1u);
 
+  creer(json::array());
   arbre.demande("A", "b.json", texte);
   EXPECT_EQ(sansDuree(une("b.json")), sansDuree(premiere));
   EXPECT_TRUE(arbre.existe("dossiers/A/om/archives_erreurs/b.json"));
   const std::vector<std::string> etapes = arbre.journal("dossiers/A/om/logs_erreurs", "b");
   ASSERT_EQ(etapes.size(), 3u) << testing::PrintToString(etapes); // no connection to Sage
   EXPECT_TRUE(etapes[1].starts_with("Demande déjà traitée")) << etapes[1];
+  EXPECT_EQ(collaborateurs(), 0u); // the company laid again stays as it was laid
+}
+
+// A Sage step that fails before the first write keeps no key, as a refusal of the checks: the
+// same request, sent again once Sage accepts it, writes.
+TEST_F(Cle, UnEchecAvantLaPremiereEcritureNeGardePasSaCle) {
+  creer(json::array(
+      {{{"espece", "Collaborateur"}, {"membre", "Write"}, {"echec", "Enregistrement refusé."}}}));
+  const std::string texte = demande("M001", "Durand");
+  arbre.demande("A", "a.json", texte);
+  const json premiere = une("a.json");
+  ASSERT_EQ(code(premiere), "SAGE_WRITE") << premiere.dump();
+  std::vector<std::string> entrees = arbre.noms("dossiers/A/om/.cles");
+  std::erase_if(entrees, [](const std::string& nom) { return !nom.ends_with(".cle"); });
+  EXPECT_TRUE(entrees.empty()) << testing::PrintToString(entrees);
+
+  creer(json::array());
+  arbre.demande("A", "b.json", texte);
+  EXPECT_EQ(une("b.json")["ok"], true);
+  EXPECT_EQ(collaborateurs(), 1u);
 }
 
 // Refused before any write: nothing kept, so the corrected request with the same key writes.

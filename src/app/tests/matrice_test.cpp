@@ -461,6 +461,12 @@ protected:
           for (const model::Erreur& e : r.erreurs) {
             verifierDeclare(d.methode, e, ecrit);
           }
+          // An idempotency key is given back only when nothing was written.
+          if (ecrit) {
+            model::Requete requete;
+            requete.methode = d.methode;
+            EXPECT_TRUE(ecritureDansSagePossible(requete, r)) << enTexte(r);
+          }
           EXPECT_EQ(ditEnregistre(r.erreurs.back().message), ecrit)
               << enTexte(r) << "\n"
               << Json::diff(issue.avant, issue.apres).dump().substr(0, 400);
