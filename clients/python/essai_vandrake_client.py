@@ -45,7 +45,8 @@ class AvecDossier(unittest.TestCase):
 class ContreLeProgramme(AvecDossier):
     def test_des_milliers_de_demandes_en_echec_sans_blocage(self):
         # Each missing request costs the worker a warning line on standard error: far more than
-        # a pipe holds, which stops a worker whose standard error nobody reads.
+        # a pipe holds, which stops a worker whose standard error nobody reads. A copy of the
+        # program runs, so that the log each missing request leaves stays in the test's folder.
         chemins = absents(self.dossier, DEMANDES)
         journal = os.path.join(self.dossier, "erreurs.log")
         debut = time.monotonic()
@@ -53,7 +54,7 @@ class ContreLeProgramme(AvecDossier):
                             "--journal", journal, "--delai", "60"]
                            + (["--lanceur", os.environ["VANDRAKE_LANCEUR"]]
                               if os.environ.get("VANDRAKE_LANCEUR") else [])
-                           + [os.environ["VANDRAKE"]] + chemins,
+                           + programme(self.dossier)[-1:] + chemins,
                            capture_output=True, timeout=600, cwd=self.dossier)
         duree = time.monotonic() - debut
         self.assertEqual(r.returncode, 0, r.stderr.decode("utf-8", "replace"))
