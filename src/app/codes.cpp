@@ -1,6 +1,43 @@
 #include "app/codes.h"
 
+#include <algorithm>
+
 namespace vandrake::app {
+namespace {
+
+bool chiffres(std::string_view texte) {
+  return !texte.empty() &&
+         std::all_of(texte.begin(), texte.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A declared code against an answered one: "<n>" in the declared code stands for a number.
+bool correspond(std::string_view declare, std::string_view code) {
+  const std::size_t trou = declare.find("<n>");
+  if (trou == std::string_view::npos) {
+    return declare == code;
+  }
+  const std::string_view avant = declare.substr(0, trou);
+  const std::string_view apres = declare.substr(trou + 3);
+  return code.size() > avant.size() + apres.size() && code.starts_with(avant) &&
+         code.ends_with(apres) &&
+         chiffres(code.substr(avant.size(), code.size() - avant.size() - apres.size()));
+}
+
+// A code of a Sage process's own list of errors: a number.
+bool estCodeDeSage(std::string_view code) {
+  if (code.starts_with('-')) {
+    code.remove_prefix(1);
+  }
+  return chiffres(code);
+}
+
+} // namespace
+
+bool couvre(const CasErreur& cas, std::string_view code) {
+  return (cas.deSage && estCodeDeSage(code)) ||
+         std::any_of(cas.codes.begin(), cas.codes.end(),
+                     [&](std::string_view d) { return correspond(d, code); });
+}
 
 const std::vector<CasErreur>& codesCommuns() {
   static const std::vector<CasErreur> table = {

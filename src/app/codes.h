@@ -18,6 +18,10 @@ struct CasErreur {
 // The value of `ecrit` for a row answered after the first write.
 inline constexpr bool dejaEcrit = true;
 
+// Whether the row covers the answered `code`: one of its codes ("<n>" standing for a number),
+// or a number of a Sage process's own list when the row has them.
+bool couvre(const CasErreur& cas, std::string_view code);
+
 // The codes that any request may answer, before or around its method's own.
 const std::vector<CasErreur>& codesCommuns();
 

@@ -1157,38 +1157,9 @@ template <typename F> model::Reponse avecLaMethode(const model::Requete& requete
   return suite(*trouvee);
 }
 
-// A declared code against an answered one: "<n>" in the declared code stands for a number.
-bool correspond(std::string_view declare, std::string_view code) {
-  const std::size_t trou = declare.find("<n>");
-  if (trou == std::string_view::npos) {
-    return declare == code;
-  }
-  const std::string_view avant = declare.substr(0, trou);
-  const std::string_view apres = declare.substr(trou + 3);
-  if (code.size() <= avant.size() + apres.size() || !code.starts_with(avant) ||
-      !code.ends_with(apres)) {
-    return false;
-  }
-  const std::string_view nombre =
-      code.substr(avant.size(), code.size() - avant.size() - apres.size());
-  return std::all_of(nombre.begin(), nombre.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A code of a Sage process's own list of errors: a number.
-bool estCodeDeSage(std::string_view code) {
-  if (code.starts_with('-')) {
-    code.remove_prefix(1);
-  }
-  return !code.empty() &&
-         std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool apresEcriture(const std::vector<CasErreur>& table, std::string_view code) {
-  return std::any_of(table.begin(), table.end(), [&](const CasErreur& c) {
-    return c.ecrit && ((c.deSage && estCodeDeSage(code)) ||
-                       std::any_of(c.codes.begin(), c.codes.end(),
-                                   [&](std::string_view d) { return correspond(d, code); }));
-  });
+  return std::any_of(table.begin(), table.end(),
+                     [&](const CasErreur& c) { return c.ecrit && couvre(c, code); });
 }
 
 } // namespace

@@ -298,12 +298,6 @@ const std::set<std::string> causesPerdues = {
     "InfoLibre.Item",              // likewise
 };
 
-// The code as the tables of codes write it: the number of an allocation is "<n>".
-std::string codeDeclare(const std::string& code) {
-  static const std::regex numero("^(SAGE_ANALYTIQUE_)[0-9]+_");
-  return std::regex_replace(code, numero, "$1<n>_");
-}
-
 // The answered code is one its method declares, and, when Sage kept part of the work, one it
 // declares as coming after a write: the reference's list of those codes cannot drift from what
 // the operations do.
@@ -312,14 +306,10 @@ void verifierDeclare(const std::string& methode, const model::Erreur& e, bool ec
   auto entree =
       std::find_if(table.begin(), table.end(), [&](const Entree& t) { return t.nom == methode; });
   ASSERT_NE(entree, table.end()) << methode;
-  const std::string code = codeDeclare(e.code);
-  const bool deSage = !code.empty() && std::all_of(code.begin(), code.end(),
-                                                   [](char c) { return c >= '0' && c <= '9'; });
   bool declare = false;
   bool declareEcrit = false;
   for (const CasErreur& cas : entree->doc.codes) {
-    if (deSage ? cas.deSage
-               : std::find(cas.codes.begin(), cas.codes.end(), code) != cas.codes.end()) {
+    if (couvre(cas, e.code)) {
       declare = true;
       declareEcrit = declareEcrit || cas.ecrit;
     }
@@ -339,16 +329,21 @@ struct Issue {
 
 class Matrice : public essai::AvecSimulateur, public ::testing::WithParamInterface<Groupe> {
 protected:
+  // The connection parameters of the stand-in company file at `chemin`.
+  static model::Connexion connexionA(const std::string& chemin) {
+    return {.mode = "mae",
+            .mae = chemin,
+            .login = std::string(essai::utilisateur),
+            .motDePasse = std::string(essai::motDePasse)};
+  }
+
   // Runs one request on a fresh copy of `societe`, with `regle` in force from its first write
   // (its checks' lookups answer codes of their own); checks that the references come back to
   // what the open connection holds.
   Issue executer(const Json& societe, const Demande& d, const Json& regle = nullptr,
                  bool compter = false) {
     const std::string chemin = ecrireSociete(societe);
-    const model::Connexion connexion{.mode = "mae",
-                                     .mae = chemin,
-                                     .login = std::string(essai::utilisateur),
-                                     .motDePasse = std::string(essai::motDePasse)};
+    const model::Connexion connexion = connexionA(chemin);
     Resultat<sageom::Conn> conn = sageom::Open(connexion);
     if (!conn) {
       ADD_FAILURE() << conn.faute().texte();
@@ -378,11 +373,7 @@ protected:
 
   // The request checked only, on a fresh copy of `societe`.
   model::Reponse verifier(const Json& societe, const std::string& methode, const Json& data) {
-    const std::string chemin = ecrireSociete(societe);
-    const model::Connexion connexion{.mode = "mae",
-                                     .mae = chemin,
-                                     .login = std::string(essai::utilisateur),
-                                     .motDePasse = std::string(essai::motDePasse)};
+    const model::Connexion connexion = connexionA(ecrireSociete(societe));
     Resultat<sageom::Conn> conn = sageom::Open(connexion);
     if (!conn) {
       ADD_FAILURE() << conn.faute().texte();
