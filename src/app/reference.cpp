@@ -106,7 +106,7 @@ enregistré dans SAGE) » (quand seule la relecture échoue), « (article enregi
 vente ou d'achat après son traitement, document interne, de stock, de transfert ou de fabrication
 après l'enregistrement de son en-tête, transformation dont la liste des documents produits ne
 se lit pas après son traitement), « (composants précédents enregistrés dans SAGE) »
-(nomenclature), « (règlement N enregistré, non imputé) ».)md";
+(nomenclature), « (règlement N enregistré dans SAGE, non imputé) ».)md";
 
 std::vector<std::string> cles(std::string_view groupe) {
   std::vector<std::string> liste;
