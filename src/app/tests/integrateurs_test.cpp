@@ -170,6 +170,14 @@ TEST_F(Reference, LaReferenceEtLesSchemasCommisSontCeuxDuProgramme) {
   EXPECT_TRUE(methodes.sortie == source("docs/METHODES.md"))
       << "docs/METHODES.md diffère de « vandrake --methodes »";
   std::size_t nombre = 0;
+  auto schemaCommis = [&](const std::string& nom) {
+    SCOPED_TRACE(nom);
+    Execution schema = arbre.lancer({"--schema", nom});
+    EXPECT_EQ(schema.statut, 0);
+    EXPECT_TRUE(schema.sortie == source("schemas/" + nom + ".schema.json"))
+        << "schemas/" << nom << ".schema.json diffère de « vandrake --schema " << nom << " »";
+    ++nombre;
+  };
   std::istringstream lignes(methodes.sortie);
   for (std::string ligne; std::getline(lignes, ligne);) {
     if (!ligne.starts_with("## ")) {
@@ -177,23 +185,12 @@ TEST_F(Reference, LaReferenceEtLesSchemasCommisSontCeuxDuProgramme) {
     }
     std::istringstream noms(ligne.substr(3));
     for (std::string nom; noms >> nom;) {
-      nom = nom.substr(1, nom.find('`', 1) - 1);
-      SCOPED_TRACE(nom);
-      Execution schema = arbre.lancer({"--schema", nom});
-      EXPECT_EQ(schema.statut, 0);
-      EXPECT_TRUE(schema.sortie == source("schemas/" + nom + ".schema.json"))
-          << "schemas/" << nom << ".schema.json diffère de « vandrake --schema " << nom << " »";
-      ++nombre;
+      schemaCommis(nom.substr(1, nom.find('`', 1) - 1));
     }
   }
   EXPECT_EQ(nombre, 25u);
   for (const std::string nom : {"requete", "reponse", "travailleur"}) {
-    SCOPED_TRACE(nom);
-    Execution schema = arbre.lancer({"--schema", nom});
-    EXPECT_EQ(schema.statut, 0);
-    EXPECT_TRUE(schema.sortie == source("schemas/" + nom + ".schema.json"))
-        << "schemas/" << nom << ".schema.json diffère de « vandrake --schema " << nom << " »";
-    ++nombre;
+    schemaCommis(nom);
   }
   std::size_t commis = 0;
   for (const auto& f :
