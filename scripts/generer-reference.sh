@@ -7,6 +7,6 @@ programme=${1:-"$racine/build/linux-test/src/app/vandrake"}
 "$programme" --methodes > "$racine/docs/METHODES.md"
 "$programme" --codes > "$racine/docs/codes.json"
 rm -f "$racine"/schemas/*.schema.json
-for methode in requete reponse travailleur $("$programme" --methodes | sed -n 's/^## //p' | tr -d '`,'); do
+for methode in requete reponse travailleur etat $("$programme" --methodes | sed -n 's/^## //p' | tr -d '`,'); do
   "$programme" --schema "$methode" > "$racine/schemas/$methode.schema.json"
 done

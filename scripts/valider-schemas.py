@@ -8,7 +8,8 @@ in the program's black-box tests include requests refused on purpose: they must 
 envelope and the types of their method's schema, and may fail it only where the checks refuse
 (a required key, an empty text or list, a value not strictly positive, a text outside an
 enumeration). Every response that the black-box tests' runs wrote (one file, checks only,
-worker, scan) must pass the response's schema, a worker's lines the worker's. A table of wrong
+worker, scan) must pass the response's schema, a worker's lines the worker's, the queue's state
+(--etat --json) its own. A table of wrong
 requests must fail.
 """
 import glob
@@ -28,7 +29,7 @@ for chemin in glob.glob(os.path.join(racine, "schemas", "*.schema.json")):
     schema = json.load(open(chemin, encoding="utf-8"))
     jsonschema.Draft202012Validator.check_schema(schema)
     schemas[os.path.basename(chemin)[: -len(".schema.json")]] = jsonschema.Draft202012Validator(schema)
-communs = {nom: schemas.pop(nom) for nom in ("requete", "reponse", "travailleur")}
+communs = {nom: schemas.pop(nom) for nom in ("requete", "reponse", "travailleur", "etat")}
 
 # The schema keywords that say what the checks refuse, beyond the JSON types.
 controles = {"required", "minLength", "minItems", "exclusiveMinimum", "enum"}
@@ -109,6 +110,7 @@ faussesCommunes = [
     ("réponse sans dureeMs", "reponse", {"ok": True}),
     ("réponse à clé inconnue", "reponse", {"ok": True, "dureeMs": 1, "piéce": "X"}),
     ("ligne du travailleur sans ok ni pret", "travailleur", {"version": "1.2.18"}),
+    ("état sans statut", "etat", {"dossier": "d", "date": "x", "attenteMaximaleMinutes": 15, "societes": []}),
 ]
 
 echecs = 0
@@ -132,6 +134,10 @@ OPTIONS = {"--methodes", "--schema", "--codes", "--version", "--aide", "--help"}
 def reponsesEcrites(arguments, sortie):
     """(schema, value) for every answer in the output of one run."""
     if arguments and arguments[0] in OPTIONS or not sortie:
+        return
+    if arguments and arguments[0] == "--etat":
+        if "--json" in arguments:
+            yield "etat", json.loads(sortie)
         return
     if arguments and arguments[0] == "--worker":
         for ligne in sortie.splitlines():

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/automatisation.h"
+#include "app/etat.h"
 #include "app/pipeline.h"
 #include "app/reference.h"
 #include "app/travailleur.h"
@@ -40,6 +41,10 @@ constexpr std::string_view usage =
     "  vandrake --methodes            la référence des méthodes (docs/METHODES.md)\n"
     "  vandrake --schema METHODE      le schéma JSON (draft 2020-12) de data pour METHODE\n"
     "  vandrake --codes               le catalogue des codes d'erreur (docs/codes.json)\n"
+    "  vandrake --etat [--json] [DOSSIER]\n"
+    "                                 l'état de la file de chaque société, sans rien toucher ;\n"
+    "                                 code 0 rien à signaler, 1 à regarder, 2 à voir maintenant\n"
+    "  vandrake --etat --vu FICHIER   une demande interrompue vérifiée n'est plus signalée\n"
     "  vandrake --version             la version\n"
     "  vandrake --aide, --help        cette aide\n"
     "Une demande nommée comme une option se donne avec son dossier : ./--aide\n";
@@ -76,6 +81,9 @@ std::optional<int> option(const std::vector<std::string>& arguments) {
   }
   if (premier == "--codes") {
     return sortieTexte(catalogueCodes());
+  }
+  if (premier == "--etat") {
+    return executerEtat({arguments.begin() + 1, arguments.end()});
   }
   if (premier == "--schema") {
     return arguments.size() < 2 ? erreurUsage("--schema : nom de méthode attendu")

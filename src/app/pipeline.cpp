@@ -13,6 +13,7 @@
 #include "applog/logger.h"
 #include "json/json.h"
 #include "pending/cles.h"
+#include "pending/etat.h"
 #include "pending/pending.h"
 #include "pending/reclamation.h"
 #include "plateforme/chemins.h"
@@ -421,6 +422,17 @@ std::optional<ReponseALivrer> repeter(const std::string& fichier, std::string_vi
   return repetee;
 }
 
+// For the person on call: a failure archived, with what is known of an interrupted run.
+void noterEchec(const std::string& fichier, const model::Reponse& reponse, const Reserve& reserve,
+                const std::optional<model::Requete>& requete) {
+  pending::ContexteEchec contexte{.methode = requete ? requete->methode : std::string()};
+  if (reserve.reclamation) {
+    contexte.processus = reserve.reclamation->marque().processus;
+    contexte.debut = reserve.reclamation->marque().debut;
+  }
+  pending::NoterEchec(fichier, reponse, contexte);
+}
+
 ReponseALivrer traiter(std::string_view chemin, bool aLivrer, Absence absence) {
   const std::int64_t debut = plateforme::instantMonotone();
   auto duree = [&] { return (plateforme::instantMonotone() - debut) / 1'000'000; };
@@ -548,6 +560,9 @@ ReponseALivrer traiter(std::string_view chemin, bool aLivrer, Absence absence) {
     }
   }
   const bool archivee = archiver(fichier, chemin, reponse, cheminLog);
+  if (archivee && !reponse.ok) {
+    noterEchec(fichier, reponse, reserve, requete);
+  }
   std::optional<pending::Reclamation> marque =
       terminer(reserve, chemin, reponse, demande, archivee, aLivrer);
   return ReponseALivrer(std::move(reponse), std::move(marque));

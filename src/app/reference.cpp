@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "app/etat.h"
 #include "app/methodes.h"
 #include "json/forme.h"
 #include "json/json.h"
@@ -576,6 +577,16 @@ std::optional<nlohmann::ordered_json> schemaCommun(std::string_view nom) {
     ordered_json racine =
         entete("réponse", "La réponse d'une demande, sur une ligne (docs/METHODES.md).");
     racine.update(schemaEcrit(json::formeDe<model::Reponse>()));
+    return racine;
+  }
+  if (nom == "etat") {
+    ordered_json racine = entete(
+        "état de la file",
+        "La sortie de « vandrake --etat --json » : par société, les demandes en attente, les "
+        "réclamations, les demandes interrompues non vérifiées, les échecs des dernières 24 h par "
+        "code et le volume des archives et des journaux ; statut 0 rien à signaler, 1 à "
+        "regarder, 2 à voir maintenant (docs/DEPLOIEMENT.md).");
+    racine.update(schemaEcrit(json::formeDe<EtatFile>()));
     return racine;
   }
   if (nom == "travailleur") {

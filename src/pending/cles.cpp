@@ -39,18 +39,6 @@ std::string dossierCles(std::string_view om) {
   return plateforme::joindre(om, ".cles");
 }
 
-std::string dateLocale() {
-  const plateforme::HeureLocale h = plateforme::heureLocale();
-  std::string date;
-  texte::ajouterChiffres(date, {{h.annee, 4, '-'},
-                                {h.mois, 2, '-'},
-                                {h.jour, 2, ' '},
-                                {h.heure, 2, ':'},
-                                {h.minute, 2, ':'},
-                                {h.seconde, 2}});
-  return date;
-}
-
 // An entry that no live process holds and that is past the retention.
 void purgerEntree(const std::string& chemin, std::int64_t limite) {
   Resultat<plateforme::OuvertureVerrou> ouverture = FichierVerrouille::reprendre(chemin);
@@ -69,6 +57,18 @@ std::int64_t JourCourant() {
   return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())
       .time_since_epoch()
       .count();
+}
+
+std::string DateLocale() {
+  const plateforme::HeureLocale h = plateforme::heureLocale();
+  std::string date;
+  texte::ajouterChiffres(date, {{h.annee, 4, '-'},
+                                {h.mois, 2, '-'},
+                                {h.jour, 2, ' '},
+                                {h.heure, 2, ':'},
+                                {h.minute, 2, ':'},
+                                {h.seconde, 2}});
+  return date;
 }
 
 std::int64_t JoursConservation(std::string_view om) {
@@ -90,7 +90,7 @@ std::string EmpreinteDemande(std::string_view methode, std::string_view data) {
 EntreeCle NouvelleEntree(std::string cle, std::string methode, std::string_view data) {
   EntreeCle entree{.cle = std::move(cle), .methode = std::move(methode)};
   entree.empreinte = EmpreinteDemande(entree.methode, data);
-  entree.date = dateLocale();
+  entree.date = DateLocale();
   entree.jour = JourCourant();
   entree.processus = plateforme::identifiantProcessus();
   return entree;
@@ -172,7 +172,7 @@ Resultat<ExamenCle> ExaminerCle(std::string_view om, std::string_view cle) {
   ExamenCle examen{.etat = ExamenCle::Etat::connue};
   if (!json::lire(ouverture->contenu, examen.entree) || examen.entree.cle != cle) {
     // Cut short by a stop while its answer was written: the key, and nothing else, is known.
-    examen.entree = EntreeCle{.cle = std::string(cle), .date = dateLocale(), .jour = JourCourant()};
+    examen.entree = EntreeCle{.cle = std::string(cle), .date = DateLocale(), .jour = JourCourant()};
   }
   if (!examen.entree.reponse) {
     examen.reprise = ReservationCle(std::move(*ouverture->fichier), examen.entree);

@@ -40,7 +40,7 @@ void ajouterRequetes(const std::string& om, Balayage& balayage) {
     return;
   }
   for (const Entree& e : *entrees) {
-    if (!extensionEst(e.nom, ".json") || estReserve(e.nom)) {
+    if (!EstNomDeDemande(e.nom)) {
       continue;
     }
     std::string chemin = joindre(om, e.nom);
@@ -115,6 +115,10 @@ Resultat<Balayage> Balayer(std::string_view racine) {
   return balayage;
 }
 
+bool EstNomDeDemande(std::string_view nom) {
+  return extensionEst(nom, ".json") && !estReserve(nom);
+}
+
 // A company file, or a file kept beside it under its name (the stand-in's journal and lock,
 // "A.mae.journal", "A.mae.verrou").
 bool estFichierSociete(std::string_view nom) {
@@ -133,6 +137,7 @@ bool EstProtege(std::string_view fichier) {
          texte::egauxSansCasse(plateforme::nomDe(plateforme::dossierDe(fichier)), "chat") ||
          plateforme::nomDe(plateforme::dossierDe(fichier)) == ".en-cours" ||
          plateforme::nomDe(plateforme::dossierDe(fichier)) == ".cles" ||
+         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".etat" ||
          plateforme::estCleDeProtection(fichier);
 }
 

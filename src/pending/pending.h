@@ -24,6 +24,9 @@ struct Balayage {
 // ".json" files of its "om" folder in name order. A missing root gives empty lists.
 Resultat<Balayage> Balayer(std::string_view racine);
 
+// Whether an entry of an "om" folder is named like a request: ".json", and no reserved name.
+bool EstNomDeDemande(std::string_view nom);
+
 struct DossierSage {
   std::string mode; // always "mae"
   std::string chemin;
@@ -56,8 +59,8 @@ Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes);
 
 // Whether a path names a file of the company rather than a request: a company file (".mae",
 // ".gcm"), a reserved name of the "om" folder ("spc.json"…), a file of a "chat" folder, a
-// claim marker (".en-cours"), an entry of the store of idempotency keys (".cles") or the key of
-// the data protection, whatever its name.
+// claim marker (".en-cours"), an entry of the store of idempotency keys (".cles"), a record of
+// the queue's state (".etat") or the key of the data protection, whatever its name.
 bool EstProtege(std::string_view fichier);
 
 // Moves a request file into "archives" beside it.

@@ -1,10 +1,14 @@
 #include "pending/reclamation.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <fmt/format.h>
 
 #include "pending/cles.h"
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
+#include "plateforme/inspection.h"
 #include "plateforme/systeme.h"
 #include "texte/casse.h"
 #include "texte/format.h"
@@ -28,7 +32,55 @@ std::string maintenant() {
   return date;
 }
 
+// Seconds since the epoch of a local time "2026-12-25 10:30:00[.mmm]"; none for another text.
+std::optional<std::int64_t> instantLocal(std::string_view date) {
+  std::tm t{};
+  const std::string texte(date.substr(0, 19));
+  if (texte.size() != 19 ||
+      std::sscanf(texte.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                  &t.tm_hour, &t.tm_min, &t.tm_sec) != 6) {
+    return std::nullopt;
+  }
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  t.tm_isdst = -1;
+  const std::time_t instant = std::mktime(&t);
+  return instant == static_cast<std::time_t>(-1) ? std::nullopt
+                                                 : std::optional<std::int64_t>(instant);
+}
+
 } // namespace
+
+std::vector<ReclamationVue> ReclamationsEnCours(std::string_view om) {
+  std::vector<ReclamationVue> vues;
+  auto marques = plateforme::listerDossierSiPresent(plateforme::joindre(om, ".en-cours"));
+  if (!marques || !*marques) {
+    return vues;
+  }
+  for (const plateforme::Entree& e : **marques) {
+    if (e.estDossier || !texte::egauxSansCasse(plateforme::extensionDe(e.nom), ".json")) {
+      continue;
+    }
+    ReclamationVue vue{.nom = e.nom, .vivant = true};
+    Resultat<std::string> texte =
+        plateforme::lireSansGener(plateforme::joindre(plateforme::joindre(om, ".en-cours"), e.nom));
+    Marque marque;
+    if (texte && json::lire(*texte, marque)) {
+      vue.processus = marque.processus;
+      vue.debut = marque.debut;
+      // Without a readable start, a process of that identifier is taken for it.
+      vue.vivant = plateforme::processusVivant(marque.processus,
+                                               instantLocal(marque.debut).value_or(INT64_MAX));
+    } else if (texte) {
+      vue.vivant = false; // cut short by the stop itself
+    }
+    Resultat<plateforme::InfoFichier> info =
+        plateforme::infoFichier(plateforme::joindre(om, e.nom));
+    vue.demandePresente = info && info->existe;
+    vues.push_back(std::move(vue));
+  }
+  return vues;
+}
 
 std::string CheminMarque(std::string_view fichier) {
   return plateforme::joindre(plateforme::joindre(plateforme::dossierDe(fichier), ".en-cours"),

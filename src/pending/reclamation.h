@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json.h"
 #include "model/reponse.h"
@@ -33,6 +34,20 @@ std::string CheminMarque(std::string_view fichier);
 // One that holds an answer not delivered stays for a resend of the same path, as long as the
 // company keeps its idempotency keys.
 void RetirerMarquesOrphelines(std::string_view om);
+
+// A claim as a reader sees it, without touching its lock: the process recorded in its marker and
+// whether that process still runs (judged from its identifier and start, against reuse).
+struct ReclamationVue {
+  std::string nom; // of the request
+  std::int64_t processus = 0;
+  std::string debut;
+  bool vivant = false;
+  bool demandePresente = false; // the request is still in "om"
+};
+
+// The claims of the "om" folder `om`, in name order. A marker that cannot be read is held by a
+// live process (on Windows its holder's lock refuses the read).
+std::vector<ReclamationVue> ReclamationsEnCours(std::string_view om);
 
 enum class EtatReclamation { libre, tenue, abandonnee };
 struct ExamenReclamation;

@@ -189,7 +189,7 @@ TEST_F(Reference, LaReferenceEtLesSchemasCommisSontCeuxDuProgramme) {
     }
   }
   EXPECT_EQ(nombre, 25u);
-  for (const std::string nom : {"requete", "reponse", "travailleur"}) {
+  for (const std::string nom : {"requete", "reponse", "travailleur", "etat"}) {
     schemaCommis(nom);
   }
   std::size_t commis = 0;
