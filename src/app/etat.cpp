@@ -236,9 +236,15 @@ void texteSociete(const EtatFile& etat, const SocieteEtat& s, std::string& t) {
         joindre(joindre(joindre(joindre(etat.dossier, s.nom), "om"), "archives_erreurs"), i.nom));
   }
   for (const ReclamationEtat& r : s.reclamations) {
-    t += fmt::format("  {} : {} (processus {}{}, début {})\n",
-                     r.processusVivant ? "en cours" : "réclamation abandonnée", r.nom, r.processus,
-                     r.processusVivant ? "" : " arrêté", r.debut);
+    if (!r.processusVivant) {
+      t += fmt::format("  réclamation abandonnée : {} (processus {} arrêté, début {}) : vérifiez "
+                       "dans SAGE\n",
+                       r.nom, r.processus, r.debut);
+    } else if (r.processus == 0) {
+      t += fmt::format("  en cours : {} (marque verrouillée par un processus vivant)\n", r.nom);
+    } else {
+      t += fmt::format("  en cours : {} (processus {}, début {})\n", r.nom, r.processus, r.debut);
+    }
   }
   if (s.attente.demandes > 0) {
     t += fmt::format("  en attente : {} demande(s), la plus ancienne depuis {}\n",
