@@ -16,6 +16,7 @@
 #include "plateforme/journal.h"
 #include "plateforme/systeme.h"
 #include "texte/casse.h"
+#include "texte/utf8.h"
 
 namespace vandrake::app {
 namespace {
@@ -83,7 +84,7 @@ std::vector<EchecsEtat> echecs(const std::string& om, std::int64_t maintenant) {
   // Each code with the instant of its latest failure.
   std::map<std::string, std::pair<std::int64_t, EchecsEtat>> parCode;
   for (const pending::EchecNote& note : recents.echecs) {
-    if (note.code == "DEMANDE_INTERROMPUE") {
+    if (note.code == codeInterrompue) {
       continue;
     }
     auto& [dernier, e] = parCode[note.code];
@@ -209,6 +210,12 @@ std::string_view libelle(std::int64_t statut) {
   }
 }
 
+// A message on one console line or two; the JSON keeps it whole.
+std::string abrege(const std::string& message) {
+  std::string court = texte::couperOctets(message, 200);
+  return court.size() < message.size() ? court + "…" : court;
+}
+
 bool aDireQuelqueChose(const SocieteEtat& s) {
   return s.statut != rienASignaler || s.attente.demandes > 0 || !s.reclamations.empty() ||
          !s.interrompues.empty() || !s.echecs.empty();
@@ -253,7 +260,7 @@ void texteSociete(const EtatFile& etat, const SocieteEtat& s, std::string& t) {
   for (const EchecsEtat& e : s.echecs) {
     t += fmt::format("  échecs {} : {}{} en 24 h dont {} dans l'heure ; dernier le {} ({}) : {}\n",
                      e.code, e.complet ? "" : "au moins ", e.nombre, e.derniereHeure, e.dernier,
-                     e.nom, e.message);
+                     e.nom, abrege(e.message));
   }
   t += fmt::format("  archives {} fichier(s) ({}), en erreur {} ({}) ; journaux {} ({}), en "
                    "erreur {} ({})\n",

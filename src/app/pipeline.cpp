@@ -425,7 +425,9 @@ std::optional<ReponseALivrer> repeter(const std::string& fichier, std::string_vi
 // For the person on call: a failure archived, with what is known of an interrupted run.
 void noterEchec(const std::string& fichier, const model::Reponse& reponse, const Reserve& reserve,
                 const std::optional<model::Requete>& requete) {
-  pending::ContexteEchec contexte{.methode = requete ? requete->methode : std::string()};
+  pending::ContexteEchec contexte{.interrompue = !reponse.erreurs.empty() &&
+                                                 reponse.erreurs.front().code == codeInterrompue,
+                                  .methode = requete ? requete->methode : std::string()};
   if (reserve.reclamation) {
     contexte.processus = reserve.reclamation->marque().processus;
     contexte.debut = reserve.reclamation->marque().debut;

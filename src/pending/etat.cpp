@@ -149,7 +149,7 @@ void NoterEchec(std::string_view fichier, const model::Reponse& reponse,
   if (Statut s = ligne ? ajouterAuJournal(om, *ligne + "\n") : Statut(ligne.faute()); !s) {
     avertir(s.faute().texte());
   }
-  if (erreur.code != "DEMANDE_INTERROMPUE") {
+  if (!contexte.interrompue) {
     return;
   }
   Interruption interruption{.nom = note.nom,

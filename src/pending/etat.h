@@ -45,6 +45,7 @@ struct Interruption {
 
 // What the pipeline knows of a failed request besides its answer.
 struct ContexteEchec {
+  bool interrompue = false; // answered as a run stopped after its write began
   std::string methode;
   std::int64_t processus = 0;
   std::string debut;

@@ -29,7 +29,10 @@ TEST(EtatFile, EchecsEtInterruptionsNotes) {
   }
   NoterEchec(t / "A/om/d.json", echec("SAGE_CREATE", long_), {});
   NoterEchec(t / "A/om/e.json", echec("DEMANDE_INTERROMPUE", "vérifiez"),
-             {.methode = "compta.client.create", .processus = 42, .debut = "2026-12-25 10:00"});
+             {.interrompue = true,
+              .methode = "compta.client.create",
+              .processus = 42,
+              .debut = "2026-12-25 10:00"});
 
   const EchecsRecents recents = LireEchecs(om, 0);
   EXPECT_TRUE(recents.complet);
