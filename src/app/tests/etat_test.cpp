@@ -234,6 +234,10 @@ TEST_F(Etat, VuEffaceUneSeuleDemandeInterrompue) {
   EXPECT_EQ(encore.statut, 1);
   EXPECT_TRUE(contientTexte(encore.erreur, "déjà marquée vérifiée")) << encore.erreur;
   EXPECT_EQ(arbre.lancer({"--etat", "--vu", "dossiers/A/om/z.json"}).statut, 1);
+  // A record is no request.
+  EXPECT_EQ(
+      arbre.lancer({"dossiers/A/om/.etat/y.json.interrompue"}).reponse()["erreurs"][0]["code"],
+      "FICHIER_REFUSE");
 
   arbre.demande("A", "y.json", collaborateur("Y2"));
   vieillir(arbre, "dossiers/A/om/y.json", std::chrono::seconds(-5)); // written after the answer
