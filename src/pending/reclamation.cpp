@@ -71,8 +71,6 @@ std::vector<ReclamationVue> ReclamationsEnCours(std::string_view om) {
       // Without a readable start, a process of that identifier is taken for it.
       vue.vivant = plateforme::processusVivant(marque.processus,
                                                instantLocal(marque.debut).value_or(INT64_MAX));
-    } else if (texte) {
-      vue.vivant = false; // cut short by the stop itself
     }
     Resultat<plateforme::InfoFichier> info =
         plateforme::infoFichier(plateforme::joindre(om, e.nom));

@@ -45,8 +45,10 @@ struct ReclamationVue {
   bool demandePresente = false; // the request is still in "om"
 };
 
-// The claims of the "om" folder `om`, in name order. A marker that cannot be read is held by a
-// live process (on Windows its holder's lock refuses the read).
+// The claims of the "om" folder `om`, in name order. A marker that cannot be read or decoded is
+// taken as held by a live process: on Windows its holder's lock refuses the read, and a marker
+// is empty there between its creation and its content. One left so by a stop is answered
+// DEMANDE_INTERROMPUE by the next run.
 std::vector<ReclamationVue> ReclamationsEnCours(std::string_view om);
 
 enum class EtatReclamation { libre, tenue, abandonnee };
