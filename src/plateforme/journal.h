@@ -16,7 +16,7 @@ struct Empreinte {
   bool existe = false;
   std::uint64_t taille = 0;
   std::uint64_t modification = 0;
-  std::uint64_t identite = 0; // inode, or the volume and file index on Windows
+  std::uint64_t identite = 0; // inode, or the file index on Windows (unread for a folder there)
 
   friend bool operator==(const Empreinte&, const Empreinte&) = default;
 };

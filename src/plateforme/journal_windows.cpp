@@ -52,9 +52,38 @@ Resultat<Empreinte> empreinteDe(HANDLE h) {
                    static_cast<std::uint64_t>(interne.IndexNumber.QuadPart)};
 }
 
+// The attributes of a path, read without opening it (Wine answers without its server); false
+// when it does not exist.
+Resultat<bool> attributs(std::string_view chemin, WIN32_FILE_ATTRIBUTE_DATA& info) {
+  if (GetFileAttributesExW(large(chemin).c_str(), GetFileExInfoStandard, &info)) {
+    return true;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+    return false;
+  }
+  return Faute(windows::texteErreur(code));
+}
+
+Empreinte empreinteDe(const WIN32_FILE_ATTRIBUTE_DATA& info) {
+  return Empreinte{true, (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                   nanosecondes(info.ftLastWriteTime), 0};
+}
+
 } // namespace
 
+// An absent path and a folder are known from their attributes; a file (or a link) is opened for
+// its identity.
 Resultat<Empreinte> empreinteFichier(std::string_view chemin) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  Resultat<bool> existe = attributs(chemin, info);
+  if (!existe || !*existe) {
+    return existe ? Resultat<Empreinte>(Empreinte{}) : Resultat<Empreinte>(existe.faute());
+  }
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+      FILE_ATTRIBUTE_DIRECTORY) {
+    return empreinteDe(info);
+  }
   Poignee h(CreateFileW(large(chemin).c_str(), FILE_READ_ATTRIBUTES,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -70,15 +99,11 @@ Resultat<Empreinte> empreinteFichier(std::string_view chemin) {
 
 Resultat<Empreinte> empreinteParNom(std::string_view chemin) {
   WIN32_FILE_ATTRIBUTE_DATA info{};
-  if (!GetFileAttributesExW(large(chemin).c_str(), GetFileExInfoStandard, &info)) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
-      return Empreinte{};
-    }
-    return Faute(windows::texteErreur(code));
+  Resultat<bool> existe = attributs(chemin, info);
+  if (!existe) {
+    return existe.faute();
   }
-  return Empreinte{true, (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-                   nanosecondes(info.ftLastWriteTime), 0};
+  return *existe ? empreinteDe(info) : Empreinte{};
 }
 
 std::uint64_t maintenantFichiers() {
