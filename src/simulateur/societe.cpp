@@ -459,9 +459,8 @@ std::optional<std::string> Societe::recharger() {
 }
 
 // Brings a company no object holds up to its files: nothing when they did not change, the new
-// journal entries when only the journal grew, else everything read again.
-// The files are looked at by name, without opening them: a commit checks them again, opened,
-// under the lock.
+// journal entries when only the journal grew, else everything read again. The files are looked
+// at by name, without opening them: a commit looks again, under the lock, with them open.
 std::optional<std::string> Societe::rafraichir() {
   if (enAttente()) {
     return recharger();
