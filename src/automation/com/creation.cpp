@@ -82,7 +82,12 @@ Resultat<Objet> instancier(IClassFactory& fabrique) {
 Resultat<Objet> creer(std::string_view progId) {
   auto& gardees = classesGardees();
   if (auto it = gardees.find(progId); it != gardees.end()) {
-    return instancier(*it->second.get());
+    Resultat<Objet> objet = instancier(*it->second.get());
+    if (objet) {
+      return objet;
+    }
+    // Its server may have ended (one out of process): the class is reached again.
+    gardees.erase(it);
   }
   Resultat<com::Interface<IClassFactory>> fabrique = objetDeClasse(progId);
   if (!fabrique) {
