@@ -16,12 +16,27 @@ struct Empreinte {
   bool existe = false;
   std::uint64_t taille = 0;
   std::uint64_t modification = 0;
-  std::uint64_t identite = 0; // inode, or the volume and file index on Windows
+  std::uint64_t identite = 0; // inode, or the file index on Windows (unread for a folder there)
 
   friend bool operator==(const Empreinte&, const Empreinte&) = default;
 };
 
 Resultat<Empreinte> empreinteFichier(std::string_view chemin);
+
+// The same read from the name alone, without opening the file (on Windows an attribute query,
+// which Wine answers without a round trip to its server); there the identity is unknown (0).
+Resultat<Empreinte> empreinteParNom(std::string_view chemin);
+
+// Whether two versions may be the same file: their identities differ only when both are known.
+inline bool memeFichier(const Empreinte& a, const Empreinte& b) {
+  return a.identite == b.identite || a.identite == 0 || b.identite == 0;
+}
+
+// Whether `lue` may be the version `connue`, the identity compared only when both are known.
+inline bool memeVersion(const Empreinte& connue, const Empreinte& lue) {
+  return connue.existe == lue.existe && connue.taille == lue.taille &&
+         connue.modification == lue.modification && memeFichier(connue, lue);
+}
 
 // The current time on the clock of file times, in ns since the epoch.
 std::uint64_t maintenantFichiers();
@@ -47,6 +62,8 @@ inline constexpr bool ouvertRemplacable = true;
 class FichierAjout {
 public:
   static Resultat<FichierAjout> ouvrir(std::string_view chemin);
+  // The same without creating it: none when it does not exist.
+  static Resultat<std::optional<FichierAjout>> ouvrirExistant(std::string_view chemin);
 
   FichierAjout(FichierAjout&& autre) noexcept;
   FichierAjout& operator=(FichierAjout&& autre) noexcept;

@@ -40,6 +40,11 @@ Resultat<Empreinte> empreinteFichier(std::string_view chemin) {
   return empreinteDe(info);
 }
 
+// A stat already reads the name alone.
+Resultat<Empreinte> empreinteParNom(std::string_view chemin) {
+  return empreinteFichier(chemin);
+}
+
 std::uint64_t maintenantFichiers() {
   timespec t{};
   ::clock_gettime(CLOCK_REALTIME, &t);
@@ -61,6 +66,18 @@ Resultat<FichierAjout> FichierAjout::ouvrir(std::string_view chemin) {
     return raison();
   }
   return FichierAjout(d);
+}
+
+Resultat<std::optional<FichierAjout>> FichierAjout::ouvrirExistant(std::string_view chemin) {
+  const std::string c(chemin);
+  const int d = ::open(c.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (d < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return std::optional<FichierAjout>();
+    }
+    return raison();
+  }
+  return std::optional(FichierAjout(d));
 }
 
 Statut FichierAjout::ajouter(std::string_view octets) {

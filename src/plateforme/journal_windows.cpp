@@ -52,9 +52,38 @@ Resultat<Empreinte> empreinteDe(HANDLE h) {
                    static_cast<std::uint64_t>(interne.IndexNumber.QuadPart)};
 }
 
+// The attributes of a path, read without opening it (Wine answers without its server); false
+// when it does not exist.
+Resultat<bool> attributs(std::string_view chemin, WIN32_FILE_ATTRIBUTE_DATA& info) {
+  if (GetFileAttributesExW(large(chemin).c_str(), GetFileExInfoStandard, &info)) {
+    return true;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+    return false;
+  }
+  return Faute(windows::texteErreur(code));
+}
+
+Empreinte empreinteDe(const WIN32_FILE_ATTRIBUTE_DATA& info) {
+  return Empreinte{true, (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                   nanosecondes(info.ftLastWriteTime), 0};
+}
+
 } // namespace
 
+// An absent path and a folder are known from their attributes; a file (or a link) is opened for
+// its identity.
 Resultat<Empreinte> empreinteFichier(std::string_view chemin) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  Resultat<bool> existe = attributs(chemin, info);
+  if (!existe || !*existe) {
+    return existe ? Resultat<Empreinte>(Empreinte{}) : Resultat<Empreinte>(existe.faute());
+  }
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+      FILE_ATTRIBUTE_DIRECTORY) {
+    return empreinteDe(info);
+  }
   Poignee h(CreateFileW(large(chemin).c_str(), FILE_READ_ATTRIBUTES,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -66,6 +95,15 @@ Resultat<Empreinte> empreinteFichier(std::string_view chemin) {
     return Faute(windows::texteErreur(code));
   }
   return empreinteDe(h.get());
+}
+
+Resultat<Empreinte> empreinteParNom(std::string_view chemin) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  Resultat<bool> existe = attributs(chemin, info);
+  if (!existe) {
+    return existe.faute();
+  }
+  return *existe ? empreinteDe(info) : Empreinte{};
 }
 
 std::uint64_t maintenantFichiers() {
@@ -82,14 +120,35 @@ void fermerPoignee(std::intptr_t p) {
 
 } // namespace detail
 
+namespace {
+
+// Read attributes too: the version of the open file is read from it.
+HANDLE ouvrirEnAjout(std::string_view chemin, DWORD disposition) {
+  return CreateFileW(large(chemin).c_str(), FILE_APPEND_DATA | GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
 Resultat<FichierAjout> FichierAjout::ouvrir(std::string_view chemin) {
-  HANDLE h = CreateFileW(large(chemin).c_str(), FILE_APPEND_DATA | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ouvrirEnAjout(chemin, OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) {
     return raisonSysteme();
   }
   return FichierAjout(reinterpret_cast<std::intptr_t>(h));
+}
+
+Resultat<std::optional<FichierAjout>> FichierAjout::ouvrirExistant(std::string_view chemin) {
+  HANDLE h = ouvrirEnAjout(chemin, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      return std::optional<FichierAjout>();
+    }
+    return Faute(windows::texteErreur(code));
+  }
+  return std::optional(FichierAjout(reinterpret_cast<std::intptr_t>(h)));
 }
 
 Resultat<Empreinte> FichierAjout::empreinte() const {

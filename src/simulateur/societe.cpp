@@ -459,26 +459,31 @@ std::optional<std::string> Societe::recharger() {
 }
 
 // Brings a company no object holds up to its files: nothing when they did not change, the new
-// journal entries when only the journal grew, else everything read again.
+// journal entries when only the journal grew, else everything read again. The files are looked
+// at by name, without opening them: a commit looks again, under the lock, with them open.
 std::optional<std::string> Societe::rafraichir() {
   if (enAttente()) {
     return recharger();
   }
-  auto socle = plateforme::empreinteFichier(chemin_);
-  if (!socle || *socle != disque_->socle ||
+  auto socle = plateforme::empreinteParNom(chemin_);
+  if (!socle || !plateforme::memeVersion(disque_->socle, *socle) ||
       !plateforme::empreinteDistincte(disque_->socle, disque_->luA)) {
     return recharger();
   }
-  auto journal = plateforme::empreinteFichier(cheminJournal(chemin_));
+  auto journal = plateforme::empreinteParNom(cheminJournal(chemin_));
   if (!journal) {
     return recharger();
   }
-  if (*journal == disque_->journal) {
+  if (plateforme::memeVersion(disque_->journal, *journal)) {
     return std::nullopt;
   }
   if (!disque_->journalValide || !journal->existe ||
-      journal->identite != disque_->journal.identite || journal->taille < disque_->journalLu) {
+      !plateforme::memeFichier(disque_->journal, *journal) ||
+      journal->taille < disque_->journalLu) {
     return recharger();
+  }
+  if (journal->identite == 0) {
+    journal->identite = disque_->journal.identite; // the same file as far as its name tells
   }
   auto texte = plateforme::lireDepuis(cheminJournal(chemin_), disque_->journalLu);
   if (!texte) {
@@ -757,8 +762,11 @@ Societe::Section::Section(Societe& societe) : societe_(societe) {
   }
 }
 
+// A journal kept open where that keeps others from replacing it is closed with the lock.
 Societe::Section::~Section() {
-  --societe_.sections_;
+  if (--societe_.sections_ == 0 && !plateforme::ouvertRemplacable) {
+    societe_.disque_->enAjout.reset();
+  }
 }
 
 // Under the lock: what other processes committed since this one last read or wrote is applied,
@@ -766,7 +774,7 @@ Societe::Section::~Section() {
 // this process's pending changes applied over it.
 std::optional<std::string> Societe::rattraper() {
   auto socle = plateforme::empreinteFichier(chemin_);
-  auto journal = plateforme::empreinteFichier(cheminJournal(chemin_));
+  auto journal = journalVerrouille();
   if (!socle || !journal) {
     return (socle ? journal.faute() : socle.faute()).texte();
   }
@@ -804,6 +812,28 @@ std::optional<std::string> Societe::rattraper() {
   return erreur;
 }
 
+// Under the lock, the version of the journal. One that continues the company file is opened for
+// the coming commit and read from the open file, unless it is already held open (its name may
+// then be another file's).
+Resultat<plateforme::Empreinte> Societe::journalVerrouille() {
+  const std::string chemin = cheminJournal(chemin_);
+  if (disque_->enAjout || !disque_->journalValide) {
+    return plateforme::empreinteFichier(chemin);
+  }
+  auto ouvert = plateforme::FichierAjout::ouvrirExistant(chemin);
+  if (!ouvert) {
+    return ouvert.faute().entourer("ouverture " + chemin);
+  }
+  if (!*ouvert) {
+    return plateforme::Empreinte{};
+  }
+  auto empreinte = (*ouvert)->empreinte();
+  if (empreinte) {
+    disque_->enAjout.emplace(std::move(**ouvert));
+  }
+  return empreinte;
+}
+
 // Under the lock, the company up to date: the entry goes at the end of the journal, synced. A
 // journal that does not continue the company file is replaced whole, with its header.
 std::optional<Refus> Societe::enregistrer() {
@@ -839,7 +869,7 @@ std::optional<std::string> Societe::ecrireEntree(const std::string& ligne) {
     apres = plateforme::empreinteFichier(chemin);
   } else {
     apres = ajouterAuJournal(chemin, ligne);
-    if (!apres || !plateforme::ouvertRemplacable) {
+    if (!apres) {
       disque_->enAjout.reset();
     }
   }
@@ -894,6 +924,7 @@ std::optional<std::string> Societe::replier() {
   if (Statut s = remplacerFichier(chemin_, ecrire, synchronise()); !s) {
     return s.faute().texte();
   }
+  disque_->enAjout.reset();
   if (Statut s = plateforme::supprimerFichier(cheminJournal(chemin_)); !s) {
     return s.faute().texte();
   }
@@ -908,7 +939,6 @@ std::optional<std::string> Societe::replier() {
   disque_->journalLu = 0;
   disque_->journalVu = 0;
   disque_->journalValide = false;
-  disque_->enAjout.reset();
   return std::nullopt;
 }
 

@@ -110,6 +110,7 @@ private:
   std::optional<std::string> rafraichir();
   std::optional<std::string> recharger();
   std::optional<std::string> rattraper();
+  Resultat<plateforme::Empreinte> journalVerrouille();
   bool enAttente() const;
   void appliquer(const nlohmann::json& entree);
   void rangerSansTrace(const std::string& nom, const std::vector<std::string>& champs,

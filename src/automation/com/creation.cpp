@@ -12,33 +12,61 @@ namespace {
 
 thread_local int initialisations = 0;
 
-// The class of a ProgID, looked up in the registry once per process (each lookup is several
-// registry reads).
-Resultat<CLSID> classe(std::string_view progId) {
-  thread_local std::map<std::string, CLSID, std::less<>> connues;
-  if (auto it = connues.find(progId); it != connues.end()) {
-    return it->second;
+// The class object of one class, its server locked in memory while it is held.
+class ClasseGardee {
+public:
+  explicit ClasseGardee(com::Interface<IClassFactory> fabrique)
+      : fabrique_(std::move(fabrique)), verrouillee_(SUCCEEDED(fabrique_->LockServer(TRUE))) {}
+  ClasseGardee(const ClasseGardee&) = delete;
+  ClasseGardee& operator=(const ClasseGardee&) = delete;
+  ~ClasseGardee() {
+    if (verrouillee_) {
+      (void)fabrique_->LockServer(FALSE);
+    }
   }
+
+  IClassFactory* get() const noexcept { return fabrique_.get(); }
+
+private:
+  com::Interface<IClassFactory> fabrique_;
+  bool verrouillee_;
+};
+
+// The class objects reached so far by the thread, by ProgID, kept while its COM initialisation
+// lasts: creating an object then costs no registry read nor lookup of the server.
+std::map<std::string, ClasseGardee, std::less<>>& classesGardees() {
+  thread_local std::map<std::string, ClasseGardee, std::less<>> classes;
+  return classes;
+}
+
+// The class of a ProgID, or of a class identifier in text form.
+Resultat<CLSID> classe(std::string_view progId) {
   const std::wstring nom = com::versLarge(progId);
   CLSID clsid{};
   const HRESULT hr = ::CLSIDFromProgID(nom.c_str(), &clsid);
   if (SUCCEEDED(hr) || SUCCEEDED(::CLSIDFromString(nom.c_str(), &clsid))) {
-    connues.emplace(std::string(progId), clsid);
     return clsid;
   }
   return com::fauteCom(hr);
 }
 
-} // namespace
-
-Resultat<Objet> creer(std::string_view progId) {
+Resultat<com::Interface<IClassFactory>> objetDeClasse(std::string_view progId) {
   Resultat<CLSID> clsid = classe(progId);
   if (!clsid) {
     return clsid.faute();
   }
+  com::Interface<IClassFactory> fabrique;
+  if (const HRESULT hr = ::CoGetClassObject(*clsid, CLSCTX_SERVER, nullptr, IID_IClassFactory,
+                                            fabrique.recevoirVide());
+      FAILED(hr)) {
+    return com::fauteCom(hr);
+  }
+  return fabrique;
+}
+
+Resultat<Objet> instancier(IClassFactory& fabrique) {
   com::Interface<IUnknown> inconnu;
-  if (const HRESULT hr =
-          ::CoCreateInstance(*clsid, nullptr, CLSCTX_SERVER, IID_IUnknown, inconnu.recevoirVide());
+  if (const HRESULT hr = fabrique.CreateInstance(nullptr, IID_IUnknown, inconnu.recevoirVide());
       FAILED(hr)) {
     return com::fauteCom(hr);
   }
@@ -47,6 +75,29 @@ Resultat<Objet> creer(std::string_view progId) {
     return com::fauteCom(hr);
   }
   return Objet::adopter(dispatch.detacher());
+}
+
+} // namespace
+
+Resultat<Objet> creer(std::string_view progId) {
+  auto& gardees = classesGardees();
+  if (auto it = gardees.find(progId); it != gardees.end()) {
+    Resultat<Objet> objet = instancier(*it->second.get());
+    if (objet) {
+      return objet;
+    }
+    // Its server may have ended (one out of process): the class is reached again.
+    gardees.erase(it);
+  }
+  Resultat<com::Interface<IClassFactory>> fabrique = objetDeClasse(progId);
+  if (!fabrique) {
+    return fabrique.faute();
+  }
+  if (initialisations == 0) { // no initialisation of ours to bound how long it may be kept
+    return instancier(*fabrique->get());
+  }
+  auto gardee = gardees.try_emplace(std::string(progId), std::move(*fabrique)).first;
+  return instancier(*gardee->second.get());
 }
 
 Statut initialiserCom() {
@@ -59,6 +110,9 @@ Statut initialiserCom() {
 }
 
 void terminerCom() {
+  if (initialisations == 1) {
+    classesGardees().clear();
+  }
   ::CoUninitialize();
   --initialisations;
 }

@@ -2,6 +2,7 @@
 
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
+#include "plateforme/journal.h"
 #include "plateforme/tests/essai.h"
 
 namespace vandrake::plateforme {
@@ -116,6 +117,40 @@ TEST(Fichiers, CreationDeDossiersAvecLesParents) {
 
   const std::string bloque = t.fichier("bloque");
   EXPECT_FALSE(creerDossiers(joindre(bloque, "sous")).ok());
+}
+
+// The version of a file read by name, opened, or from the file held open for appending, is one;
+// the identity read by name is compared only where the system gives it that way. An absent file
+// is not created by its opening for appending; a file put in its place is another file.
+TEST(Fichiers, EmpreintesParLeNomEtParLeFichierOuvert) {
+  DossierTemporaire t;
+  const std::string chemin = t / "société.journal";
+  auto absent = FichierAjout::ouvrirExistant(chemin);
+  ASSERT_TRUE(absent.ok()) << absent.faute().texte();
+  EXPECT_FALSE(absent->has_value());
+  for (const auto& lue : {empreinteFichier(chemin), empreinteParNom(chemin)}) {
+    ASSERT_TRUE(lue.ok()) << lue.faute().texte();
+    EXPECT_FALSE(lue->existe);
+  }
+  EXPECT_FALSE(infoFichier(chemin)->existe);
+
+  ASSERT_TRUE(ecrireFichier(chemin, "un\n").ok());
+  auto ouvert = FichierAjout::ouvrirExistant(chemin);
+  ASSERT_TRUE(ouvert.ok() && ouvert->has_value());
+  ASSERT_TRUE((*ouvert)->ajouter("deux\n").ok());
+  Resultat<Empreinte> duFichier = (*ouvert)->empreinte();
+  ASSERT_TRUE(duFichier.ok()) << duFichier.faute().texte();
+  EXPECT_EQ(duFichier->taille, 8u);
+  EXPECT_EQ(*empreinteFichier(chemin), *duFichier);
+  EXPECT_TRUE(memeVersion(*duFichier, *empreinteParNom(chemin)));
+  EXPECT_EQ(*lireFichier(chemin), "un\ndeux\n");
+  // A folder is known from its name alone.
+  EXPECT_EQ(*empreinteFichier(t.chemin()), *empreinteParNom(t.chemin()));
+
+  const std::string remplacant = t.fichier("remplaçant", "un\ndeux\n");
+  ouvert->reset();
+  ASSERT_TRUE(deplacerFichier(remplacant, chemin).ok());
+  EXPECT_FALSE(memeFichier(*duFichier, *empreinteFichier(chemin)));
 }
 
 TEST(Fichiers, DeplacementRemplaceLaCible) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "automation/automation.h"
+#include "automation/com/ressources.h"
 #include "automation/com/windows_com.h"
 #include "simulateur/test_support/simulateur_essai.h"
 
@@ -194,9 +195,16 @@ TEST_F(Com, CreationParProgIdOuIdentifiantDeClasse) {
   EXPECT_TRUE(automation::creer("Objets100c.Cpta.Stream.1"));
 }
 
-TEST(ComServeur, ResteChargeTantQueSesObjetsVivent) {
+// An object counts in its server while it lives; so does the class object that a thread keeps for
+// its creations, until the thread's COM initialisation ends.
+TEST(ComServeur, ResteChargeTantQueSesObjetsOuSaClasseGardeeVivent) {
   preparerSimulateur();
-  Objet essaiCom = creer("Vandrake.Simulateur.EssaiCom");
+  CLSID clsid{};
+  ASSERT_EQ(::CLSIDFromProgID(L"Vandrake.Simulateur.EssaiCom", &clsid), S_OK);
+  automation::com::Interface<IUnknown> objet;
+  ASSERT_EQ(
+      ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, objet.recevoirVide()),
+      S_OK);
   HMODULE module = ::GetModuleHandleW(L"vandrake_simulateur_com.dll");
   ASSERT_NE(module, nullptr);
   using Peut = HRESULT(STDAPICALLTYPE*)();
@@ -204,8 +212,21 @@ TEST(ComServeur, ResteChargeTantQueSesObjetsVivent) {
   ASSERT_NE(peutDecharger, nullptr);
   EXPECT_NE(::GetProcAddress(module, "DllGetClassObject"), nullptr);
   EXPECT_EQ(peutDecharger(), S_FALSE);
-  essaiCom.reinitialiser();
+  objet = automation::com::Interface<IUnknown>();
   EXPECT_EQ(peutDecharger(), S_OK);
+
+  HRESULT avecClasseGardee = E_FAIL;
+  HRESULT apresInitialisation = E_FAIL;
+  std::thread([&] {
+    ASSERT_TRUE(automation::initialiserCom());
+    creer("Vandrake.Simulateur.EssaiCom").reinitialiser();
+    EXPECT_TRUE(automation::creer("Vandrake.Simulateur.EssaiCom"));
+    avecClasseGardee = peutDecharger();
+    automation::terminerCom();
+    apresInitialisation = peutDecharger();
+  }).join();
+  EXPECT_EQ(avecClasseGardee, S_FALSE);
+  EXPECT_EQ(apresInitialisation, S_OK);
 }
 
 TEST(ComInitialisation, UnThreadDansUnAutreModeEstRefuse) {
