@@ -90,18 +90,18 @@ Statut balayerDossier(const std::string& om, const VisiteDemande& demande,
     if (!borne) {
       borne = lot->plusGrand;
     }
-    std::vector<std::string> demandes;
-    for (const std::string& nom : lot->noms) {
-      std::string chemin = joindre(om, nom);
+    // The lot's other entries reported first, its requests then given; only names are held.
+    std::vector<bool> demandes(lot->noms.size());
+    for (std::size_t i = 0; i < lot->noms.size(); ++i) {
+      const std::string chemin = joindre(om, lot->noms[i]);
       auto info = plateforme::infoFichier(chemin);
-      if (info && info->existe && info->ordinaire) {
-        demandes.push_back(std::move(chemin));
-      } else if (info && info->existe) {
+      demandes[i] = info && info->existe && info->ordinaire;
+      if (info && info->existe && !info->ordinaire) {
         ignoree(chemin);
       }
     }
-    for (const std::string& chemin : demandes) {
-      if (Statut donnee = demande(chemin); !donnee) {
+    for (std::size_t i = 0; i < lot->noms.size(); ++i) {
+      if (Statut donnee = demandes[i] ? demande(joindre(om, lot->noms[i])) : Statut(); !donnee) {
         return donnee;
       }
     }
