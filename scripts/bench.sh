@@ -383,9 +383,10 @@ mesurerWine() {
   done
   rm -rf "$travail/modele"
   attendre
-  # Wine's server kept for the whole measure: no run pays its start.
-  WINEPREFIX="$windows/wineprefix" wineserver -p 30 2>/dev/null || true
+  # The prefix ready and Wine's server kept for the whole measure (it stops 30 s after it): no
+  # run pays their start.
   "$lanceur" "$windows/src/app/vandrake.exe" --version >/dev/null
+  WINEPREFIX="$windows/wineprefix" wineserver -p 30 2>/dev/null || true
   for ((i = 0; i < repetitions; i++)); do
     tl=$(balayageSeul "$travail/w$i-l" ./vandrake)
     tl0=$(balayageSeul "$travail/w$i-l0" ./vandrake)
