@@ -127,9 +127,12 @@ lister() {
   find "$1/dossiers/S/om" -maxdepth 1 -name 'r*.json' | sort >"$1/liste"
 }
 
-# copier <modèle> <dossier> : un arbre neuf, copie d'un arbre posé.
+# copier <modèle> <dossier> : un arbre neuf, copie d'un arbre posé ; son programme est un second
+# lien du même fichier (rien n'y écrit).
 copier() {
-  cp -a "$1" "$2"
+  mkdir "$2"
+  cp -a "$1/dossiers" "$1/configuration" "$2/"
+  ln "$1/vandrake" "$2/vandrake"
   lister "$2"
 }
 
@@ -370,7 +373,7 @@ mesurerWine() {
   for ((i = 0; i < repetitions; i++)); do
     for c in l w; do
       copier "$travail/modele" "$travail/w$i-$c"
-      cp -a "$travail/modele" "$travail/w$i-${c}0"
+      copier "$travail/modele" "$travail/w$i-${c}0"
       rm -f "$travail/w$i-${c}0"/dossiers/S/om/r*.json
     done
     rm "$travail/w$i-w/vandrake" "$travail/w$i-w0/vandrake"
