@@ -1,23 +1,69 @@
 #!/usr/bin/env bash
-# Banc de mesure : Vandrake (construction Release) et le plancher de bench/plancher.c, côte à côte
-# dans une même passe, sur des arbres de demandes posés à neuf pour chaque mesure. Affiche des
-# rapports, pas des temps.
-#
-#   scripts/bench.sh            toutes les mesures (quelques minutes)
-#   scripts/bench.sh --court    quelques demandes par cas : vérifie que le banc tourne, sans
-#                               rien affirmer sur les temps (CI)
-#   BENCH_DETAIL=1 scripts/bench.sh    ajoute les microsecondes par demande
-#   BENCH_SYNC=1 scripts/bench.sh      chaque enregistrement attend le disque (fdatasync), pour
-#                               Vandrake (option "synchroniser" du simulateur) comme pour le
-#                               plancher ; sans, le temps d'un fdatasync, qui varie de 0,15 à 1 ms
-#                               d'une passe à l'autre sur une même machine, ne noie pas le reste
-#   scripts/bench.sh --poser <dossier> <demandes> <enregistrements> <reussite 0|1|2> <latence ms>
-#                               pose seulement un arbre (pour profiler une mesure à la main)
+# Banc de mesure : Vandrake (construction Release) et le plancher de bench/plancher.c, par paires
+# dans une même passe. Voir --aide.
 set -euo pipefail
+# Characters, not bytes, counted when padding the columns.
+export LC_ALL=C.UTF-8
+
+aide() {
+  cat <<'EOF'
+usage :
+  scripts/bench.sh             toutes les mesures (une dizaine de minutes)
+  scripts/bench.sh --court     quelques demandes par cas, sans Wine : vérifie que le banc tourne,
+                               sans rien affirmer sur les temps (CI)
+  scripts/bench.sh --poser <dossier> <demandes> <enregistrements> <reussite 0|1|2> <latence ms>
+                               pose seulement un arbre (pour profiler une mesure à la main)
+  scripts/bench.sh --aide      cette aide
+
+Chaque cas est mesuré par paires : à chaque répétition, Vandrake et le plancher tournent l'un
+après l'autre (l'ordre alterne d'une répétition à l'autre), chacun sur un arbre neuf ; le banc
+affiche la médiane des rapports des paires (Vandrake / plancher) et leur étendue, de sorte qu'une
+machine chargée déplace les deux côtés ensemble. Tous les arbres d'un cas sont posés avant sa
+première mesure, écrits sur le disque (sync), puis le banc attend BENCH_ATTENTE secondes : ni la
+suppression des arbres du cas précédent ni l'écriture des nouveaux ne tombent dans une mesure.
+Après chaque passe, le banc vérifie que chaque demande a été traitée des deux côtés et, dans un
+cas réussi, archivée en succès (archives/ de Vandrake, archives/ et journal du plancher).
+
+Le plancher de référence est le plancher simple : ni marque (réclamation) ni attente du disque ;
+les lignes « plancher marqué » lui font aussi réclamer chaque demande (plancher … 1), les lignes
+« synchronisé » font attendre le disque à chaque enregistrement des deux côtés (option
+« synchroniser » du simulateur, fdatasync du plancher). Les lignes suivies d'un objectif
+l'affichent sans le juger.
+
+Wine : balayage de 500 demandes réussies par vandrake.exe sous Wine et par la construction
+Linux, dans la même passe ; le coût par demande de chacun est celui du balayage de 500 moins
+celui d'un balayage sans demande de la même société (démarrage de Wine et du programme retiré).
+
+Mémoire : la pointe (taille résidente, /usr/bin/time) d'un balayage de BENCH_MEMOIRE demandes
+(mises à jour réussies : la société garde sa taille) sur celle d'un balayage de 1 000, puis celle
+de la vérification d'une grosse demande rapportée à sa taille.
+
+Variables :
+  BENCH_REPETITIONS=N   paires par cas (5 par défaut, 1 en mode court)
+  BENCH_ATTENTE=S       secondes d'attente après la pose des arbres d'un cas (5 ; 0 en court)
+  BENCH_DETAIL=1        ajoute les µs par demande de chaque côté et la pointe de mémoire
+  BENCH_MEMOIRE=N       demandes du grand balayage de la ligne de mémoire (100000)
+  BENCH_CONSTRUCTION=D  construction Linux déjà faite à mesurer (sinon linux-release, construite)
+  BENCH_WINDOWS=D       construction Windows déjà faite (sinon le préréglage windows, construit)
+  BENCH_WINE=0          sans la ligne Wine
+EOF
+}
 
 racine=$(cd "$(dirname "$0")/.." && pwd)
 court=0
-[ "${1:-}" = "--court" ] && court=1
+case "${1:-}" in
+  --aide | --help)
+    aide
+    exit 0
+    ;;
+  --court) court=1 ;;
+  --poser | "") ;;
+  *)
+    echo "bench.sh: option inconnue : $1" >&2
+    aide >&2
+    exit 2
+    ;;
+esac
 
 construction="${BENCH_CONSTRUCTION:-$racine/build/linux-release}"
 if [ -z "${BENCH_CONSTRUCTION:-}" ]; then
@@ -31,7 +77,7 @@ trap 'rm -rf "$travail"' EXIT
 plancher="$travail/plancher"
 cc -O2 -o "$plancher" "$racine/bench/plancher.c"
 
-# poser <dossier> <demandes> <enregistrements> <reussite 0|1|2> <latence ms>
+# poser <dossier> <demandes> <enregistrements> <reussite 0|1|2> <latence ms> [synchroniser 0|1]
 # Un programme copié, une société S de <enregistrements> collaborateurs, ses identifiants et
 # <demandes> demandes de création de collaborateur (incomplètes quand reussite vaut 0 ; mises à
 # jour des collaborateurs existants, à tour de rôle, quand elle vaut 2, les collaborateurs posés
@@ -41,9 +87,9 @@ poser() {
   rm -rf "$d"
   mkdir -p "$d/dossiers/S/om" "$d/dossiers/S/chat"
   cp "$binaire" "$d/vandrake"
-  python3 - "$d/dossiers/S/om" "$2" "$3" "$4" "$5" <<'EOF'
+  python3 - "$d/dossiers/S/om" "$2" "$3" "$4" "$5" "${6:-0}" <<'EOF'
 import json, os, sys, time
-om, demandes, enregistrements, reussite, latence = sys.argv[1], *map(int, sys.argv[2:])
+om, demandes, enregistrements, reussite, latence, synchroniser = sys.argv[1], *map(int, sys.argv[2:])
 # Records to update carry every field the stand-in stores for a collaborator: an update changes
 # their values, not the shape of the company.
 complet = {"Fonction": "", "Service": "", "Vendeur": False, "Acheteur": False} if reussite == 2 else {}
@@ -54,8 +100,7 @@ societe = {
         {"Matricule": f"E{i:06d}", "Nom": f"Existant{i}", "Prenom": "A",
          "CO_Identite": f"Existant{i}\x1fA"} | complet for i in range(enregistrements)]},
     "gescom": {},
-    "options": {"latenceOuverture": latence,
-                "synchroniser": os.environ.get("BENCH_SYNC", "0") == "1"},
+    "options": {"latenceOuverture": latence, "synchroniser": synchroniser == 1},
 }
 chemin = os.path.join(om, "S.mae")
 with open(chemin, "w", encoding="utf-8") as f:
@@ -73,7 +118,22 @@ for i in range(demandes):
 EOF
   printf '{"login":"Admin","motDePasse":"banc"}' |
     XDG_CONFIG_HOME="$d/configuration" "$secrets" "$d/dossiers/S/chat/secrets.dat" >/dev/null 2>&1
-  find "$d/dossiers/S/om" -maxdepth 1 -name 'r*.json' | sort >"$d/liste"
+  lister "$d"
+}
+
+# lister <dossier> : la liste des demandes en attente de l'arbre, pour le travailleur et le
+# plancher.
+lister() {
+  find "$1/dossiers/S/om" -maxdepth 1 -name 'r*.json' | sort >"$1/liste"
+}
+
+# copier <modèle> <dossier> : un arbre neuf, copie d'un arbre posé ; son programme est un second
+# lien du même fichier (rien n'y écrit).
+copier() {
+  mkdir "$2"
+  cp -a "$1/dossiers" "$1/configuration" "$2/"
+  ln "$1/vandrake" "$2/vandrake"
+  lister "$2"
 }
 
 # poserGrosse <dossier> <lignes> : un programme copié, une société S qui connaît un client et un
@@ -106,6 +166,155 @@ EOF
     XDG_CONFIG_HOME="$d/configuration" "$secrets" "$d/dossiers/S/chat/secrets.dat" >/dev/null 2>&1
 }
 
+if [ "${1:-}" = "--poser" ]; then
+  shift
+  poser "$@"
+  trap - EXIT
+  rm -rf "$travail"
+  exit 0
+fi
+
+maintenant() { date +%s%N; }
+
+# executer <dossier> <mode> [reussite] [synchroniser] [marque] : lance le mode ; la durée en ns
+# sur la sortie.
+executer() {
+  local d=$1 mode=$2 debut fin
+  debut=$(maintenant)
+  case $mode in
+    balayage)
+      (cd "$d" && XDG_CONFIG_HOME="$d/configuration" /usr/bin/time -f '%M' -o "$d/memoire" \
+        ./vandrake >/dev/null) || true ;;
+    travailleur)
+      sed 's/.*/{"fichier":"&"}/' "$d/liste" |
+        XDG_CONFIG_HOME="$d/configuration" /usr/bin/time -f '%M' -o "$d/memoire" \
+          "$d/vandrake" --worker >/dev/null ;;
+    unfichier)
+      while read -r f; do
+        XDG_CONFIG_HOME="$d/configuration" "$d/vandrake" "$f" >/dev/null || true
+      done <"$d/liste" ;;
+    plancher) # under /usr/bin/time too, as Vandrake is
+      /usr/bin/time -f '%M' -o "$d/memoire" \
+        "$plancher" "$d/dossiers/S/om/S.mae" "$d/liste" "$3" "$4" "$5" >/dev/null ;;
+  esac
+  fin=$(maintenant)
+  echo $((fin - debut))
+}
+
+# compter <dossier> : les fichiers de demande d'un dossier (0 quand il n'existe pas).
+compter() {
+  find "$1" -maxdepth 1 -name 'r*.json' 2>/dev/null | wc -l
+}
+
+# verifier <dossier> <qui> <demandes> <reussite> : rien en attente, et chaque demande archivée
+# là où elle doit l'être ; pour le plancher d'un cas réussi, un enregistrement par demande.
+verifier() {
+  local d=$1 qui=$2 n=$3 ok=$4 om="$1/dossiers/S/om" attendu=archives trouvees
+  [ "$qui" = vandrake ] && [ "$ok" -eq 0 ] && attendu=archives_erreurs
+  trouvees=$(compter "$om/$attendu")
+  if [ "$(compter "$om")" -ne 0 ] || [ "$trouvees" -ne "$n" ]; then
+    echo "banc ($qui): $(compter "$om") demandes en attente, $trouvees sur $n dans $attendu ($d)" >&2
+    exit 1
+  fi
+  if [ "$qui" = plancher ] && [ "$ok" -ne 0 ] &&
+    [ "$(wc -l <"$om/S.mae.plancher")" -ne "$n" ]; then
+    echo "banc (plancher): $(wc -l <"$om/S.mae.plancher") enregistrements sur $n ($d)" >&2
+    exit 1
+  fi
+}
+
+# colonne <texte> : le texte complété à 62 caractères.
+colonne() {
+  printf '%s%*s' "$1" $((62 - ${#1})) ''
+}
+
+# statistiques <valeurs…> : « médiane minimum maximum ».
+statistiques() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
+    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+          printf "%.2f %.2f %.2f\n", m, v[1], v[NR] }'
+}
+
+# attendre : les arbres d'un cas sur le disque, puis le délai de réutilisation du système de
+# fichiers (blocs et inodes libérés par la suppression du cas précédent).
+attendre() {
+  sync
+  sleep "$attente"
+}
+
+declare -A medianes parDemande memoires
+cas=0
+# mesurer <nom> <mode> <demandes> <enregistrements> <reussite> <latence> <synchroniser> <marque>
+#   [objectif] : <repetitions> paires Vandrake / plancher sur des arbres neufs posés d'avance ;
+# garde la médiane des rapports dans medianes[<nom>] et le temps médian de Vandrake par demande
+# dans parDemande[<nom>].
+mesurer() {
+  local nom=$1 mode=$2 n=$3 r=$4 ok=$5 latence=$6 sync=$7 marque=$8 objectif=${9:-}
+  local i v p tv tp modele="$travail/modele"
+  local -a rapports=() tempsV=() tempsP=()
+  cas=$((cas + 1))
+  rm -rf "$travail"/c*
+  poser "$modele" "$n" "$r" "$ok" "$latence" "$sync"
+  for ((i = 0; i < repetitions; i++)); do
+    copier "$modele" "$travail/c$cas-$i-v"
+    copier "$modele" "$travail/c$cas-$i-p"
+  done
+  rm -rf "$modele"
+  attendre
+  for ((i = 0; i < repetitions; i++)); do
+    v="$travail/c$cas-$i-v" p="$travail/c$cas-$i-p"
+    if ((i % 2 == 0)); then
+      tv=$(executer "$v" "$mode")
+      tp=$(executer "$p" plancher "$((ok != 0))" "$sync" "$marque")
+    else
+      tp=$(executer "$p" plancher "$((ok != 0))" "$sync" "$marque")
+      tv=$(executer "$v" "$mode")
+    fi
+    verifier "$v" vandrake "$n" "$ok"
+    verifier "$p" plancher "$n" "$ok"
+    rapports+=("$(awk -v a="$tv" -v b="$tp" 'BEGIN { printf "%.4f", a / b }')")
+    tempsV+=("$tv") tempsP+=("$tp")
+    [ -f "$v/memoire" ] && memoires[$nom]=$(cat "$v/memoire")
+  done
+  local stats mediane minimum maximum
+  stats=$(statistiques "${rapports[@]}")
+  read -r mediane minimum maximum <<<"$stats"
+  medianes[$nom]=$mediane
+  parDemande[$nom]=$(statistiques "${tempsV[@]}" | awk -v n="$n" '{ printf "%.0f", $1 / n }')
+  printf '%s %5s × le plancher (%s à %s)' "$(colonne "$nom")" "$mediane" "$minimum" "$maximum"
+  [ -n "$objectif" ] && printf '   objectif ≤ %s' "$objectif"
+  if [ -n "${BENCH_DETAIL:-}" ]; then
+    printf '   [%d µs / demande, plancher %d µs' $((${parDemande[$nom]} / 1000)) \
+      "$(statistiques "${tempsP[@]}" | awk -v n="$n" '{ printf "%.0f", $1 / n / 1000 }')"
+    [ -n "${memoires[$nom]:-}" ] && printf ', pointe %d Kio' "${memoires[$nom]}"
+    printf ']'
+  fi
+  echo
+}
+
+# rapport <nom a> <nom b> : coût médian par demande de a sur celui de b.
+rapport() {
+  awk -v a="${parDemande[$1]}" -v b="${parDemande[$2]}" 'BEGIN { printf "%.2f", a / b }'
+}
+
+# memoireBalayage <petit> <grand> : la pointe de mémoire d'un balayage de <grand> mises à jour
+# réussies sur celle d'un balayage de <petit>, société de $peu.
+memoireBalayage() {
+  local d pointes=()
+  for n in "$1" "$2"; do
+    d="$travail/memoire-$n"
+    poser "$d" "$n" "$peu" 2 0
+    attendre
+    executer "$d" balayage >/dev/null
+    verifier "$d" vandrake "$n" 2
+    pointes+=("$(cat "$d/memoire")")
+    rm -rf "$d"
+  done
+  printf '%s %s   (%d Kio, %d Kio)\n' "$(colonne "mémoire de pointe du balayage, $2 / $1 mises à jour")" \
+    "$(awk -v a="${pointes[1]}" -v b="${pointes[0]}" 'BEGIN { printf "%.2f", a / b }')" \
+    "${pointes[1]}" "${pointes[0]}"
+}
+
 # memoireGrosse <lignes> : la pointe de mémoire de la vérification de cette demande, rapportée à
 # sa taille ; le simulateur n'y écrit rien, sa société reste de deux enregistrements.
 memoireGrosse() {
@@ -118,140 +327,143 @@ memoireGrosse() {
     exit 1
   }
   pointe=$(($(cat "$d/memoire") * 1024))
-  printf '%-60s %s\n' "pointe de mémoire / taille, demande de $1 lignes ($((taille / 1024)) Kio)" \
+  printf '%s %s\n' "$(colonne "pointe de mémoire / taille, demande de $1 lignes ($((taille / 1024)) Kio)")" \
     "$(awk -v a="$pointe" -v b="$taille" 'BEGIN { printf "%.1f", a / b }')"
   rm -rf "$d"
 }
 
-if [ "${1:-}" = "--poser" ]; then
+# constructionWindows : le dossier de la construction Windows à mesurer (construite au besoin),
+# ou rien quand Wine ou MinGW manquent.
+constructionWindows() {
+  if [ -n "${BENCH_WINDOWS:-}" ]; then
+    echo "$BENCH_WINDOWS"
+    return
+  fi
+  command -v wine >/dev/null && command -v i686-w64-mingw32-g++-posix >/dev/null || return 0
+  (cd "$racine" && cmake --preset windows >/dev/null &&
+    cmake --build --preset windows --target vandrake vandrake-secrets prefixe-wine >/dev/null) &&
+    echo "$racine/build/windows"
+}
+
+# balayageSeul <dossier> <commande…> : la durée en ns d'un balayage de l'arbre par la commande,
+# lancée dans l'arbre.
+balayageSeul() {
+  local d=$1 debut fin
   shift
-  poser "$@"
-  trap - EXIT
-  rm -rf "$travail"
-  exit 0
-fi
-
-maintenant() { date +%s%N; }
-
-# executer <dossier> <mode> : lance le mode ; la durée en ns sur la sortie.
-executer() {
-  local d=$1 mode=$2 debut fin
   debut=$(maintenant)
-  case $mode in
-    balayage) (cd "$d" && XDG_CONFIG_HOME="$d/configuration" ./vandrake >/dev/null) || true ;;
-    travailleur)
-      sed 's/.*/{"fichier":"&"}/' "$d/liste" |
-        XDG_CONFIG_HOME="$d/configuration" /usr/bin/time -f '%M' -o "$d/memoire" \
-          "$d/vandrake" --worker >/dev/null ;;
-    unfichier)
-      while read -r f; do
-        XDG_CONFIG_HOME="$d/configuration" "$d/vandrake" "$f" >/dev/null || true
-      done <"$d/liste" ;;
-    plancher)
-      "$plancher" "$d/dossiers/S/om/S.mae" "$d/liste" "$3" "${BENCH_SYNC:-0}" "$marque" >/dev/null ;;
-  esac
+  (cd "$d" && XDG_CONFIG_HOME="$d/configuration" "$@" >/dev/null)
   fin=$(maintenant)
   echo $((fin - debut))
 }
 
-# Every request handled: nothing left pending and, with <attendues> (the number laid, for
-# Vandrake on a successful case), every one archived as a success.
-verifier() {
-  local d=$1 attendues=${2:-} restantes reussies
-  restantes=$(find "$d/dossiers/S/om" -maxdepth 1 -name 'r*.json' | wc -l)
-  if [ "$restantes" -ne 0 ]; then
-    echo "banc: $restantes demandes non traitées dans $d" >&2
-    exit 1
+# mesurerWine <demandes> : vandrake.exe sous Wine contre la construction Linux, par demande, sur
+# un balayage de <demandes> réussies, société de $peu ; le coût par demande de chacun est celui
+# du balayage moins celui d'un balayage sans demande.
+mesurerWine() {
+  local n=$1 windows lanceur i c tl tl0 tw tw0
+  local -a rapports=() linux=() wine=()
+  windows=$(constructionWindows)
+  if [ -z "$windows" ]; then
+    echo "Wine : ni Wine ni MinGW-w64, ligne omise"
+    return
   fi
-  [ -n "$attendues" ] || return 0
-  reussies=$(find "$d/dossiers/S/om/archives" -maxdepth 1 -name 'r*.json' 2>/dev/null | wc -l)
-  if [ "$reussies" -ne "$attendues" ]; then
-    echo "banc: $reussies demandes réussies sur $attendues dans $d" >&2
-    exit 1
-  fi
-}
-
-# mesurer <nom> <mode> <demandes> <enregistrements> <reussite> [latence] : Vandrake puis le
-# plancher, chacun sur un arbre neuf ; garde le rapport dans rapports[<nom>].
-declare -A rapports parDemande memoires
-mesure=0
-marque=0 # 1: the floor also claims each successful request as the program does
-mesurer() {
-  local nom=$1 mode=$2 n=$3 r=$4 ok=$5 latence=${6:-0} tv=0 tp=0 t essai
-  # Vandrake and the floor take turns; the best of each is kept (the disk's syncs vary).
-  for ((essai = 0; essai < repetitions; essai++)); do
-    mesure=$((mesure + 1))
-    # Both trees laid and on disk before either runs: no removal of a former tree nor flush of
-    # pending writes falls in a measure.
-    local v="$travail/$mesure-v" p="$travail/$mesure-p"
-    poser "$v" "$n" "$r" "$ok" "$latence"
-    poser "$p" "$n" "$r" "$ok" 0
-    sync
-    t=$(executer "$v" "$mode")
-    ((tv == 0 || t < tv)) && tv=$t
-    t=$(executer "$p" plancher "$ok")
-    ((tp == 0 || t < tp)) && tp=$t
-    if [ "$ok" -ne 0 ]; then verifier "$v" "$n"; else verifier "$v"; fi
-    verifier "$p"
-    [ -f "$v/memoire" ] && memoires[$nom]=$(cat "$v/memoire")
-    rm -rf "$v" "$p"
+  lanceur="$windows/wine-lanceur.sh"
+  rm -rf "$travail"/c* "$travail"/w*
+  poser "$travail/modele" "$n" "$peu" 1 0
+  for ((i = 0; i < repetitions; i++)); do
+    for c in l w; do
+      copier "$travail/modele" "$travail/w$i-$c"
+      copier "$travail/modele" "$travail/w$i-${c}0"
+      rm -f "$travail/w$i-${c}0"/dossiers/S/om/r*.json
+    done
+    rm "$travail/w$i-w/vandrake" "$travail/w$i-w0/vandrake"
+    for c in w w0; do
+      cp "$windows/src/app/vandrake.exe" "$travail/w$i-$c/"
+      printf '{"login":"Admin","motDePasse":"banc"}' |
+        "$lanceur" "$windows/src/secrets/vandrake-secrets.exe" \
+          "$travail/w$i-$c/dossiers/S/chat/secrets.dat" >/dev/null 2>&1
+    done
   done
-  rapports[$nom]=$(awk -v a="$tv" -v b="$tp" 'BEGIN { printf "%.2f", a / b }')
-  parDemande[$nom]=$((tv / n))
-  printf '%-44s %8s × le plancher' "$nom" "${rapports[$nom]}"
-  if [ -n "${BENCH_DETAIL:-}" ]; then
-    printf '   (%d µs / demande, plancher %d µs' $((tv / n / 1000)) $((tp / n / 1000))
-    [ -n "${memoires[$nom]:-}" ] && printf ', pointe %d Kio' "${memoires[$nom]}"
-    printf ')'
-  fi
-  echo
-}
-
-# rapport <nom a> <nom b> : coût par demande de a sur celui de b.
-rapport() {
-  awk -v a="${parDemande[$1]}" -v b="${parDemande[$2]}" 'BEGIN { printf "%.2f", a / b }'
+  rm -rf "$travail/modele"
+  attendre
+  # The prefix ready and Wine's server kept for the whole measure (it stops 30 s after it): no
+  # run pays their start.
+  "$lanceur" "$windows/src/app/vandrake.exe" --version >/dev/null
+  WINEPREFIX="$windows/wineprefix" wineserver -p 30 2>/dev/null || true
+  for ((i = 0; i < repetitions; i++)); do
+    tl=$(balayageSeul "$travail/w$i-l" ./vandrake)
+    tl0=$(balayageSeul "$travail/w$i-l0" ./vandrake)
+    tw=$(balayageSeul "$travail/w$i-w" "$lanceur" ./vandrake.exe)
+    tw0=$(balayageSeul "$travail/w$i-w0" "$lanceur" ./vandrake.exe)
+    verifier "$travail/w$i-l" vandrake "$n" 1
+    verifier "$travail/w$i-w" vandrake "$n" 1
+    linux+=("$(((tl - tl0) / n))") wine+=("$(((tw - tw0) / n))")
+    rapports+=("$(awk -v a="$((tw - tw0))" -v b="$((tl - tl0))" 'BEGIN { printf "%.4f", a / b }')")
+  done
+  local mediane minimum maximum
+  read -r mediane minimum maximum <<<"$(statistiques "${rapports[@]}")"
+  printf '%s %5s × Linux (%s à %s)   objectif ≤ 10' \
+    "$(colonne "vandrake.exe sous Wine, par demande, balayage de $n réussies")" "$mediane" \
+    "$minimum" "$maximum"
+  printf '   [%s ms / demande, Linux %s ms]\n' \
+    "$(statistiques "${wine[@]}" | awk '{ printf "%.2f", $1 / 1e6 }')" \
+    "$(statistiques "${linux[@]}" | awk '{ printf "%.3f", $1 / 1e6 }')"
+  rm -rf "$travail"/w*
 }
 
 if [ "$court" -eq 1 ]; then
-  petit=20 grand=40 peu=10 beaucoup=50 fichiers=5 latence=50 repetitions=1 lignes=5000
+  petit=20 grand=40 peu=10 beaucoup=50 fichiers=5 latence=50 lignes=5000 wine=0
+  repetitions=${BENCH_REPETITIONS:-1} attente=${BENCH_ATTENTE:-0}
+  memoirePetit=20 memoireGrand=200
 else
   petit=1000 grand=10000 peu=100 beaucoup=10000 fichiers=20 latence=500 lignes=500000
-  repetitions=${BENCH_REPETITIONS:-3}
+  repetitions=${BENCH_REPETITIONS:-5} attente=${BENCH_ATTENTE:-5} wine=${BENCH_WINE:-1}
+  memoirePetit=1000 memoireGrand=${BENCH_MEMOIRE:-100000}
 fi
 
-echo "== Banc ($(nproc) cœurs, $(uname -sr))"
-mesurer "balayage $petit, checks en échec" balayage $petit $peu 0
-mesurer "balayage $petit réussies, société de $peu" balayage $petit $peu 1
-mesurer "balayage $grand réussies, société de $peu" balayage $grand $peu 1
-mesurer "balayage $petit réussies, société de $beaucoup" balayage $petit $beaucoup 1
-mesurer "travailleur $petit réussies, société de $peu" travailleur $petit $peu 1
-mesurer "travailleur $petit réussies, société de $beaucoup" travailleur $petit $beaucoup 1
-mesurer "travailleur $grand réussies, société de $beaucoup" travailleur $grand $beaucoup 1
-mesurer "travailleur $petit mises à jour, société de $beaucoup" travailleur $petit $beaucoup 2
-mesurer "travailleur $grand mises à jour, société de $beaucoup" travailleur $grand $beaucoup 2
-marque=1
-mesurer "balayage $petit réussies, société de $peu, plancher marqué" balayage $petit $peu 1
+echo "== Banc ($(nproc) cœurs, $(uname -sr), $repetitions paires par cas)"
+#       nom                                                     mode        n      société   ok latence sync marque
+mesurer "balayage $petit, checks en échec" balayage $petit $peu 0 0 0 0
+mesurer "balayage $petit réussies, société de $peu" balayage $petit $peu 1 0 0 0
+mesurer "balayage $grand réussies, société de $peu" balayage $grand $peu 1 0 0 0
+mesurer "balayage $petit réussies, société de $beaucoup" balayage $petit $beaucoup 1 0 0 0 1.7
+mesurer "travailleur $petit réussies, société de $peu" travailleur $petit $peu 1 0 0 0
+mesurer "travailleur $petit réussies, société de $beaucoup" travailleur $petit $beaucoup 1 0 0 0 1.5
+mesurer "travailleur $grand réussies, société de $beaucoup" travailleur $grand $beaucoup 1 0 0 0
+mesurer "travailleur $petit mises à jour, société de $beaucoup" travailleur $petit $beaucoup 2 0 0 0
+mesurer "travailleur $grand mises à jour, société de $beaucoup" travailleur $grand $beaucoup 2 0 0 0
+mesurer "balayage $petit réussies, société de $beaucoup, synchronisé" balayage $petit $beaucoup \
+  1 0 1 0
+mesurer "travailleur $petit réussies, société de $beaucoup, synchronisé" travailleur $petit \
+  $beaucoup 1 0 1 0
+mesurer "balayage $petit réussies, société de $peu, plancher marqué" balayage $petit $peu 1 0 0 1
 mesurer "balayage $petit réussies, société de $beaucoup, plancher marqué" balayage $petit \
-  $beaucoup 1
+  $beaucoup 1 0 0 1
 mesurer "travailleur $petit réussies, société de $beaucoup, plancher marqué" travailleur $petit \
-  $beaucoup 1
-marque=0
-mesurer "un fichier $fichiers réussies, Open $latence ms" unfichier $fichiers $peu 1 $latence
-mesurer "travailleur $fichiers réussies, Open $latence ms" travailleur $fichiers $peu 1 $latence
+  $beaucoup 1 0 0 1
+mesurer "un fichier $fichiers réussies, Open $latence ms" unfichier $fichiers $peu 1 $latence 0 0
+mesurer "travailleur $fichiers réussies, Open $latence ms" travailleur $fichiers $peu 1 $latence 0 0
+rm -rf "$travail"/c*
+
+if [ "$wine" -eq 1 ]; then
+  echo
+  echo "== Wine"
+  mesurerWine 500
+fi
 
 echo
 echo "== Rapports"
-printf '%-60s %s\n' "coût par demande, $grand / $petit en attente (balayage)" \
+printf '%s %s\n' "$(colonne "coût par demande, $grand / $petit en attente (balayage)")" \
   "$(rapport "balayage $grand réussies, société de $peu" "balayage $petit réussies, société de $peu")"
-printf '%-60s %s\n' "coût par demande, $grand / $petit en attente (travailleur)" \
+printf '%s %s\n' "$(colonne "coût par demande, $grand / $petit en attente (travailleur)")" \
   "$(rapport "travailleur $grand réussies, société de $beaucoup" \
     "travailleur $petit réussies, société de $beaucoup")"
-printf '%-60s %s\n' "coût par demande, société de $beaucoup / $peu (balayage)" \
+printf '%s %s\n' "$(colonne "coût par demande, société de $beaucoup / $peu (balayage)")" \
   "$(rapport "balayage $petit réussies, société de $beaucoup" "balayage $petit réussies, société de $peu")"
-printf '%-60s %s\n' "coût par demande, société de $beaucoup / $peu (travailleur)" \
+printf '%s %s\n' "$(colonne "coût par demande, société de $beaucoup / $peu (travailleur)")" \
   "$(rapport "travailleur $petit réussies, société de $beaucoup" \
     "travailleur $petit réussies, société de $peu")"
-printf '%-60s %s\n' "un fichier / travailleur, Open $latence ms" \
+printf '%s %s\n' "$(colonne "un fichier / travailleur, Open $latence ms")" \
   "$(rapport "un fichier $fichiers réussies, Open $latence ms" \
     "travailleur $fichiers réussies, Open $latence ms")"
 # pointe <cas> : la mémoire de pointe du travailleur, $grand demandes sur $petit.
@@ -259,7 +471,8 @@ pointe() {
   awk -v a="${memoires["travailleur $grand $1, société de $beaucoup"]}" \
     -v b="${memoires["travailleur $petit $1, société de $beaucoup"]}" 'BEGIN { printf "%.2f", a / b }'
 }
-printf '%-60s %s\n' "mémoire de pointe du travailleur, $grand / $petit mises à jour" \
+printf '%s %s\n' "$(colonne "mémoire de pointe du travailleur, $grand / $petit mises à jour")" \
   "$(pointe "mises à jour")"
-printf '%-60s %s\n' "mémoire de pointe du travailleur, $grand / $petit créations" "$(pointe réussies)"
+printf '%s %s\n' "$(colonne "mémoire de pointe du travailleur, $grand / $petit créations")" "$(pointe réussies)"
+memoireBalayage "$memoirePetit" "$memoireGrand"
 memoireGrosse "$lignes"

@@ -1,6 +1,7 @@
 #include "app/modes.h"
 
 #include <fmt/format.h>
+#include <optional>
 
 #include "app/automatisation.h"
 #include "app/etat.h"
@@ -97,30 +98,41 @@ std::optional<int> option(const std::vector<std::string>& arguments) {
 
 } // namespace
 
-std::optional<std::vector<model::resultatBalayage>> balayerToutesLesSocietes() {
+bool balayerToutesLesSocietes(const SortieOctets& sortie) {
   const std::string racine = presDuProgramme("dossiers");
-  Resultat<pending::Balayage> balayage = pending::Balayer(racine);
-  if (!balayage) {
-    plateforme::ecrireErreur(fmt::format("balayage {}: {}\n", racine, balayage.faute().texte()));
-    return std::nullopt;
+  SortieBalayage liste(sortie);
+  Statut ecrit;
+  Statut balaye = pending::Balayer(
+      racine,
+      [&](const std::string& fichier) {
+        ecrit = traiterListee(fichier, [&](const model::resultatBalayage& resultat) {
+          return liste.ajouter(resultat);
+        });
+        return ecrit;
+      },
+      [](const std::string& ignoree) {
+        plateforme::ecrireErreur(
+            fmt::format("avertissement: {} ignoré ({})\n", ignoree, plateforme::pasOrdinaire));
+      });
+  if (!balaye && ecrit) {
+    plateforme::ecrireErreur(fmt::format("balayage {}: {}\n", racine, balaye.faute().texte()));
+    return false;
   }
-  for (const std::string& ignoree : balayage->ignorees) {
-    plateforme::ecrireErreur(
-        fmt::format("avertissement: {} ignoré ({})\n", ignoree, plateforme::pasOrdinaire));
+  if (ecrit) {
+    ecrit = liste.terminer();
   }
-  return traiterListe(balayage->demandes);
+  if (!ecrit) {
+    signalerSortieImpossible(ecrit.faute());
+  }
+  return ecrit.ok();
 }
 
-std::vector<model::resultatBalayage> traiterListe(const std::vector<std::string>& fichiers) {
-  std::vector<model::resultatBalayage> resultats;
-  for (const std::string& fichier : fichiers) {
-    model::Reponse reponse = traiterFichierPendant(fichier, Absence::sansTrace);
-    const bool enCours = !reponse.erreurs.empty() && reponse.erreurs.front().code == codeEnCours;
-    if (!enCours) { // another process holds it and answers for it
-      resultats.push_back({fichier, std::move(reponse)});
-    }
+Statut traiterListee(const std::string& fichier, const RecepteurResultats& recevoir) {
+  model::Reponse reponse = traiterFichierPendant(fichier, Absence::sansTrace);
+  if (!reponse.erreurs.empty() && reponse.erreurs.front().code == codeEnCours) {
+    return {}; // another process holds it and answers for it
   }
-  return resultats;
+  return recevoir({fichier, std::move(reponse)});
 }
 
 int executer(const std::vector<std::string>& arguments) {
@@ -152,8 +164,7 @@ int executer(const std::vector<std::string>& arguments) {
     traitee.livree();
     return traitee.reponse.ok ? 0 : 1;
   }
-  std::optional<std::vector<model::resultatBalayage>> resultats = balayerToutesLesSocietes();
-  return resultats && imprimer(*resultats) ? 0 : 1;
+  return balayerToutesLesSocietes(plateforme::ecrireSortie) ? 0 : 1;
 }
 
 } // namespace vandrake::app

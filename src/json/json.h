@@ -501,4 +501,9 @@ template <typename T> Resultat<std::string> ecrire(const T& valeur) {
   return sortie;
 }
 
+// The same, appended to `sortie`; after a failure `sortie` ends with part of the text.
+template <typename T> Statut ecrireALaSuite(std::string& sortie, const T& valeur) {
+  return detail::ecrireDans(sortie, valeur);
+}
+
 } // namespace vandrake::json

@@ -2,6 +2,8 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "json/json.h"
 #include "pending/pending.h"
@@ -31,23 +33,78 @@ bool estReserve(std::string_view nom) {
                              [&](std::string_view r) { return texte::egauxSansCasse(nom, r); });
 }
 
-// A request file, or an entry named like one that is something else, links followed (a folder,
-// a pipe, a device). An entry gone since the listing, or a dangling link, is neither.
-void ajouterRequetes(const std::string& om, Balayage& balayage) {
-  RetirerMarquesOrphelines(om);
-  auto entrees = plateforme::listerDossier(om);
-  if (!entrees) {
-    return;
+// Names of requests of a folder read in one pass, ascending: the first `taille` ones after
+// `apres` (all when none) and not after `borne` (no bound when none).
+struct Lot {
+  std::vector<std::string> noms;
+  bool complet = true;   // no name of that range left out
+  std::string plusGrand; // the greatest name of that range
+};
+
+Resultat<Lot> lireLot(const std::string& om, const std::optional<std::string>& apres,
+                      const std::optional<std::string>& borne, std::size_t taille) {
+  Lot lot;
+  Statut lu = plateforme::parcourirDossier(om, [&](std::string_view nom, bool) {
+    if (!EstNomDeDemande(nom) || (apres && nom <= *apres) || (borne && nom > *borne)) {
+      return;
+    }
+    if (nom > lot.plusGrand) {
+      lot.plusGrand = nom;
+    }
+    // A heap of the first names, the greatest on top.
+    if (lot.noms.size() < taille) {
+      lot.noms.emplace_back(nom);
+      std::ranges::push_heap(lot.noms);
+      return;
+    }
+    lot.complet = false;
+    if (nom < lot.noms.front()) {
+      std::ranges::pop_heap(lot.noms);
+      lot.noms.back() = nom;
+      std::ranges::push_heap(lot.noms);
+    }
+  });
+  if (!lu) {
+    return lu.faute();
   }
-  for (const Entree& e : *entrees) {
-    if (!EstNomDeDemande(e.nom)) {
-      continue;
+  std::ranges::sort_heap(lot.noms);
+  return lot;
+}
+
+// The requests of one "om" folder, lot by lot; a folder that cannot be read gives nothing more.
+// An entry gone since its lot was read, or a dangling link, is neither request nor ignored.
+Statut balayerDossier(const std::string& om, const VisiteDemande& demande,
+                      const VisiteIgnoree& ignoree, std::size_t taille) {
+  RetirerMarquesOrphelines(om);
+  std::optional<std::string> apres;
+  std::optional<std::string> borne;
+  for (;;) {
+    Resultat<Lot> lot = lireLot(om, apres, borne, taille);
+    if (!lot || lot->noms.empty()) {
+      return {};
     }
-    std::string chemin = joindre(om, e.nom);
-    auto info = plateforme::infoFichier(chemin);
-    if (info && info->existe) {
-      (info->ordinaire ? balayage.demandes : balayage.ignorees).push_back(std::move(chemin));
+    if (!borne) {
+      borne = lot->plusGrand;
     }
+    // The lot's other entries reported first, its requests then given; only names are held.
+    std::vector<bool> demandes(lot->noms.size());
+    for (std::size_t i = 0; i < lot->noms.size(); ++i) {
+      const std::string chemin = joindre(om, lot->noms[i]);
+      auto info = plateforme::infoFichier(chemin);
+      demandes[i] = info && info->existe && info->ordinaire;
+      if (info && info->existe && !info->ordinaire) {
+        ignoree(chemin);
+      }
+    }
+    for (std::size_t i = 0; i < lot->noms.size(); ++i) {
+      if (Statut donnee = demandes[i] ? demande(joindre(om, lot->noms[i])) : Statut(); !donnee) {
+        return donnee;
+      }
+    }
+    if (lot->complet) {
+      return {};
+    }
+    apres = std::move(lot->noms.back());
   }
 }
 
@@ -98,25 +155,30 @@ Resultat<DossierSage> dossierDe(Retenu* retenu, std::string_view dossierRequetes
 
 } // namespace
 
-Resultat<Balayage> Balayer(std::string_view racine) {
+bool EstNomDeDemande(std::string_view nom) {
+  return extensionEst(nom, ".json") && !estReserve(nom);
+}
+
+Statut Balayer(std::string_view racine, const VisiteDemande& demande, const VisiteIgnoree& ignoree,
+               std::size_t lot) {
   auto societes = plateforme::listerDossierSiPresent(racine);
   if (!societes) {
     return societes.entourer(fmt::format("lecture {}", racine));
   }
-  Balayage balayage;
   if (!*societes) {
-    return balayage;
+    return {};
   }
   for (const Entree& societe : **societes) {
-    if (societe.estDossier) {
-      ajouterRequetes(joindre(joindre(racine, societe.nom), "om"), balayage);
+    if (!societe.estDossier) {
+      continue;
+    }
+    if (Statut donnee =
+            balayerDossier(joindre(joindre(racine, societe.nom), "om"), demande, ignoree, lot);
+        !donnee) {
+      return donnee;
     }
   }
-  return balayage;
-}
-
-bool EstNomDeDemande(std::string_view nom) {
-  return extensionEst(nom, ".json") && !estReserve(nom);
+  return {};
 }
 
 // A company file, or a file kept beside it under its name (the stand-in's journal and lock,
@@ -142,26 +204,28 @@ bool EstProtege(std::string_view fichier) {
 }
 
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {
-  auto entrees = plateforme::listerDossier(dossierRequetes);
-  if (!entrees) {
-    return entrees.entourer(fmt::format("lecture {}", dossierRequetes));
+  std::optional<std::string> mae; // the first in name order
+  std::optional<std::string> gcm; // the last
+  Statut lu =
+      plateforme::parcourirDossier(dossierRequetes, [&](std::string_view nom, bool dossier) {
+        if (dossier) {
+          return;
+        }
+        if (extensionEst(nom, ".mae")) {
+          if (!mae || nom < *mae) {
+            mae = std::string(nom);
+          }
+        } else if (extensionEst(nom, ".gcm") && (!gcm || nom > *gcm)) {
+          gcm = std::string(nom);
+        }
+      });
+  if (!lu) {
+    return lu.entourer(fmt::format("lecture {}", dossierRequetes));
   }
-  std::string gcm;
-  for (const Entree& e : *entrees) {
-    if (e.estDossier) {
-      continue;
-    }
-    if (extensionEst(e.nom, ".mae")) {
-      return DossierSage{"mae", joindre(dossierRequetes, e.nom)};
-    }
-    if (extensionEst(e.nom, ".gcm")) {
-      gcm = joindre(dossierRequetes, e.nom);
-    }
-  }
-  if (gcm.empty()) {
+  if (!mae && !gcm) {
     return faute("aucun fichier dossier (.mae/.gcm) trouvé dans {}", dossierRequetes);
   }
-  return DossierSage{"mae", std::move(gcm)};
+  return DossierSage{"mae", joindre(dossierRequetes, mae ? *mae : *gcm)};
 }
 
 Resultat<DossierSage> DossierRetenu(std::string_view dossierRequetes) {

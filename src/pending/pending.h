@@ -2,9 +2,10 @@
 // and the archive folders of handled files.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "model/connexion.h"
 #include "model/dossiers.h"
@@ -13,16 +14,24 @@
 
 namespace vandrake::pending {
 
-// What a scan finds under a root: the pending request files, and the entries named like a
-// request that are no regular file (a folder, a pipe, a device), which are left where they are.
-struct Balayage {
-  std::vector<std::string> demandes;
-  std::vector<std::string> ignorees;
-};
+// How a scan gives what it finds: each pending request file, and each entry named like a request
+// that is no regular file (a folder, a pipe, a device), which is left where it is.
+using VisiteDemande = std::function<Statut(const std::string& chemin)>;
+using VisiteIgnoree = std::function<void(const std::string& chemin)>;
 
-// Every pending request file under `racine`: companies in name order, and within a company the
-// ".json" files of its "om" folder in name order. A missing root gives empty lists.
-Resultat<Balayage> Balayer(std::string_view racine);
+// Names of an "om" folder read at once by a scan: a folder of any size is never held whole.
+inline constexpr std::size_t lotBalayage = 4096;
+
+// Every pending request file under `racine`, given to `demande` in order: companies in name
+// order, and within a company the ".json" files of its "om" folder in name order. A folder is
+// read by lots of at most `lot` names, each the first names after the last one given and not
+// after the greatest one found at the first reading; the entries of a lot that are no regular
+// file go to `ignoree` before its requests. A file that appears during the scan is given when
+// its name falls in that range and after the last name given, and waits for the next scan
+// otherwise. A missing root gives nothing. Fails when the root cannot be read, before anything
+// is given, or with the first failure of `demande`, after which nothing more is given.
+Statut Balayer(std::string_view racine, const VisiteDemande& demande, const VisiteIgnoree& ignoree,
+               std::size_t lot = lotBalayage);
 
 // Whether an entry of an "om" folder is named like a request: ".json", and no reserved name.
 bool EstNomDeDemande(std::string_view nom);

@@ -1,20 +1,52 @@
 // The parts of files and process handling that every platform shares.
+#include <algorithm>
+
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
 
 namespace vandrake::plateforme {
 
+namespace {
+
+// The entries in byte order of their names; none when the folder does not exist and
+// `absentAdmis` is set.
+Resultat<std::optional<std::vector<Entree>>> lister(std::string_view chemin, bool absentAdmis) {
+  std::vector<Entree> entrees;
+  Resultat<bool> present =
+      detail::parcourir(chemin, absentAdmis, [&](std::string_view nom, bool estDossier) {
+        entrees.push_back({std::string(nom), estDossier});
+      });
+  if (!present) {
+    return present.faute();
+  }
+  if (!*present) {
+    return std::optional<std::vector<Entree>>();
+  }
+  std::ranges::sort(entrees, {}, &Entree::nom);
+  return std::optional(std::move(entrees));
+}
+
+} // namespace
+
 Resultat<std::optional<std::vector<Entree>>> listerDossierSiPresent(std::string_view chemin) {
-  return detail::lister(chemin, true);
+  return lister(chemin, true);
 }
 
 Resultat<std::vector<Entree>> listerDossier(std::string_view chemin) {
-  auto liste = detail::lister(chemin, false);
+  auto liste = lister(chemin, false);
   if (!liste) {
     return liste.faute();
   }
   return std::move(**liste);
+}
+
+Statut parcourirDossier(std::string_view chemin, const VisiteEntree& visiter) {
+  Resultat<bool> present = detail::parcourir(chemin, false, visiter);
+  if (!present) {
+    return present.faute();
+  }
+  return {};
 }
 
 FichierEcriture::FichierEcriture(FichierEcriture&& autre) noexcept

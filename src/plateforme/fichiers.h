@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,19 @@ struct Entree {
   friend bool operator==(const Entree&, const Entree&) = default;
 };
 
+// Takes one entry of a folder.
+using VisiteEntree = std::function<void(std::string_view nom, bool estDossier)>;
+
 namespace detail {
-// No list when the folder does not exist and `absentAdmis` is set.
-Resultat<std::optional<std::vector<Entree>>> lister(std::string_view chemin, bool absentAdmis);
+// Gives each entry to `visiter` as it is read; false when the folder does not exist and
+// `absentAdmis` is set.
+Resultat<bool> parcourir(std::string_view chemin, bool absentAdmis, const VisiteEntree& visiter);
 } // namespace detail
+
+// Each entry of a folder ("." and ".." left out) given to `visiter` as it is read, in no set
+// order: nothing of the folder is held, whatever its size. On a failure, the entries given
+// before it stay given.
+Statut parcourirDossier(std::string_view chemin, const VisiteEntree& visiter);
 
 // The entries of a folder ("." and ".." left out), in ascending byte order of their names.
 Resultat<std::vector<Entree>> listerDossier(std::string_view chemin);

@@ -65,30 +65,28 @@ Statut ecrireTout(int descripteur, std::string_view octets) {
 
 } // namespace
 
-Resultat<std::optional<std::vector<Entree>>> detail::lister(std::string_view chemin,
-                                                            bool absentAdmis) {
+Resultat<bool> detail::parcourir(std::string_view chemin, bool absentAdmis,
+                                 const VisiteEntree& visiter) {
   const std::string c(chemin);
   std::unique_ptr<DIR, FermeDossier> dossier(::opendir(c.c_str()));
   if (!dossier) {
     if (errno == ENOENT && absentAdmis) {
-      return std::optional<std::vector<Entree>>();
+      return false;
     }
     return raisonSysteme();
   }
-  std::vector<Entree> entrees;
   errno = 0;
   while (const dirent* entree = ::readdir(dossier.get())) {
     const std::string_view nom = entree->d_name;
     if (nom != "." && nom != "..") {
-      entrees.push_back({std::string(nom), entreeEstDossier(dossier.get(), *entree)});
+      visiter(nom, entreeEstDossier(dossier.get(), *entree));
     }
     errno = 0;
   }
   if (errno != 0) {
     return raisonSysteme();
   }
-  std::ranges::sort(entrees, {}, &Entree::nom);
-  return std::optional(std::move(entrees));
+  return true;
 }
 
 Resultat<InfoFichier> infoFichier(std::string_view chemin) {

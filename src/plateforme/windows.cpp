@@ -80,18 +80,17 @@ bool estDossier(const std::wstring& chemin) {
 
 } // namespace
 
-Resultat<std::optional<std::vector<Entree>>> detail::lister(std::string_view chemin,
-                                                            bool absentAdmis) {
+Resultat<bool> detail::parcourir(std::string_view chemin, bool absentAdmis,
+                                 const VisiteEntree& visiter) {
   WIN32_FIND_DATAW trouve{};
   HANDLE recherche = FindFirstFileW(large(joindre(chemin, "*")).c_str(), &trouve);
-  std::vector<Entree> entrees;
   if (recherche == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND && estDossier(large(chemin))) {
-      return std::optional(std::move(entrees));
+      return true;
     }
     if ((code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) && absentAdmis) {
-      return std::optional<std::vector<Entree>>();
+      return false;
     }
     return Faute(windows::texteErreur(code));
   }
@@ -99,15 +98,13 @@ Resultat<std::optional<std::vector<Entree>>> detail::lister(std::string_view che
   do {
     const std::wstring_view nom = trouve.cFileName;
     if (nom != L"." && nom != L"..") {
-      entrees.push_back(
-          {windows::etroit(nom), (trouve.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      visiter(windows::etroit(nom), (trouve.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
     }
   } while (FindNextFileW(recherche, &trouve));
   if (GetLastError() != ERROR_NO_MORE_FILES) {
     return raisonSysteme();
   }
-  std::ranges::sort(entrees, {}, &Entree::nom);
-  return std::optional(std::move(entrees));
+  return true;
 }
 
 namespace {

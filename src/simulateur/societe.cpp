@@ -47,17 +47,19 @@ std::string cheminProvisoire(const std::string& chemin) {
 }
 
 // Files written under a temporary name by a process killed before it renamed them. Only the lock
-// holder writes them, so under the lock every one of them is left over.
+// holder writes them, so under the lock every one of them is left over. The folder is walked,
+// not listed: it also holds every pending request.
 void retirerProvisoiresLaisses(const std::string& chemin) {
-  auto entrees = plateforme::listerDossier(plateforme::dossierDe(chemin));
-  if (!entrees) {
-    return;
-  }
+  const std::string dossier = plateforme::dossierDe(chemin);
   const std::string prefixe = plateforme::nomDe(chemin) + ".";
-  for (const plateforme::Entree& e : *entrees) {
-    if (!e.estDossier && e.nom.starts_with(prefixe) && e.nom.ends_with(".tmp")) {
-      (void)plateforme::supprimerFichier(plateforme::joindre(plateforme::dossierDe(chemin), e.nom));
+  std::vector<std::string> laisses;
+  (void)plateforme::parcourirDossier(dossier, [&](std::string_view nom, bool estDossier) {
+    if (!estDossier && nom.starts_with(prefixe) && nom.ends_with(".tmp")) {
+      laisses.emplace_back(nom);
     }
+  });
+  for (const std::string& nom : laisses) {
+    (void)plateforme::supprimerFichier(plateforme::joindre(dossier, nom));
   }
 }
 

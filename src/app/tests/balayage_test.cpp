@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <thread>
 
 #include "app/tests/arbre.h"
+#include "json/json.h"
+#include "model/travailleur.h"
 #include "plateforme/journal.h"
 #include "plateforme/systeme.h"
 
@@ -81,6 +84,28 @@ TEST_F(Balayage, UneDemandeHorsNormeNArretePasLesSuivantes) {
     Execution direct = arbre.lancer({"dossiers/A/om/" + nom});
     EXPECT_EQ(direct.reponse()["erreurs"][0]["code"], "FICHIER_INTROUVABLE") << nom;
     EXPECT_TRUE(arbre.existe("dossiers/A/om/" + nom)) << nom;
+  }
+}
+
+// Results well beyond one block of output, written as they come: the printed bytes are those of
+// the whole list written at once, in the order of the requests.
+TEST_F(Balayage, UnLongBalayageImprimeLaListeEntiere) {
+  arbre.creerSociete({.nom = "A"});
+  constexpr int demandes = 700;
+  for (int i = 0; i < demandes; ++i) {
+    arbre.demande("A", fmt::format("r{:03}.json", i),
+                  i % 2 == 0 ? R"({"methode":"compta.inconnue","data":{}})" : "{}");
+  }
+  Execution e = arbre.lancer({});
+  EXPECT_EQ(e.statut, 0);
+  std::vector<model::resultatBalayage> lus;
+  ASSERT_TRUE(vandrake::json::lire(e.sortie, lus)) << e.sortie.substr(0, 300);
+  ASSERT_EQ(lus.size(), static_cast<std::size_t>(demandes));
+  EXPECT_GT(e.sortie.size(), 2u * 64 * 1024);
+  EXPECT_EQ(*vandrake::json::ecrire(lus) + "\n", e.sortie);
+  for (int i = 0; i < demandes; ++i) {
+    EXPECT_EQ(fin(json(lus[i].fichier), 1), fmt::format("r{:03}.json", i));
+    EXPECT_FALSE(lus[i].reponse.ok);
   }
 }
 

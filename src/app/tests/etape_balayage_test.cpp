@@ -50,10 +50,14 @@ TEST_F(EtapeDuBalayage, UnFichierPrisDepuisLaListeNeLaisseRien) {
   ecrire("dossiers/A/om/A.mae", "{}");
   const std::string archivee = ecrire("dossiers/A/om/a.json", demande);
   const std::string supprimee = ecrire("dossiers/A/om/b.json", demande);
-  Resultat<pending::Balayage> balayage = pending::Balayer((base_ / "dossiers").string());
-  ASSERT_TRUE(balayage);
-  const std::vector<std::string>* liste = &balayage->demandes;
-  ASSERT_EQ(*liste, (std::vector<std::string>{archivee, supprimee}));
+  std::vector<std::string> liste;
+  ASSERT_TRUE(pending::Balayer((base_ / "dossiers").string(),
+                               [&](const std::string& fichier) {
+                                 liste.push_back(fichier);
+                                 return Statut();
+                               },
+                               [](const std::string&) {}));
+  ASSERT_EQ(liste, (std::vector<std::string>{archivee, supprimee}));
 
   // Taken by another process since: one archived, one removed.
   ASSERT_TRUE(pending::Archiver(archivee));
@@ -63,16 +67,22 @@ TEST_F(EtapeDuBalayage, UnFichierPrisDepuisLaListeNeLaisseRien) {
   const std::set<std::string> logs = contenu(programme / "logs");
   const std::set<std::string> logsErreurs = contenu(programme / "logs_erreurs");
 
-  const std::vector<model::resultatBalayage> resultats = traiterListe(*liste);
+  std::vector<model::resultatBalayage> resultats;
+  for (const std::string& fichier : liste) {
+    ASSERT_TRUE(traiterListee(fichier, [&](const model::resultatBalayage& resultat) {
+      resultats.push_back(resultat);
+      return Statut();
+    }));
+  }
   ASSERT_EQ(resultats.size(), 2u);
   for (std::size_t i = 0; i < resultats.size(); ++i) {
-    SCOPED_TRACE((*liste)[i]);
-    EXPECT_EQ(resultats[i].fichier, (*liste)[i]);
+    SCOPED_TRACE(liste[i]);
+    EXPECT_EQ(resultats[i].fichier, liste[i]);
     const model::Reponse& r = resultats[i].reponse;
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.erreurs.size(), 1u);
     EXPECT_EQ(r.erreurs[0].code, "FICHIER_INTROUVABLE");
-    EXPECT_EQ(r.erreurs[0].message, "lecture " + (*liste)[i] + ": No such file or directory");
+    EXPECT_EQ(r.erreurs[0].message, "lecture " + liste[i] + ": No such file or directory");
   }
   EXPECT_EQ(contenu(base_), arbre);
   Resultat<std::string> archive =

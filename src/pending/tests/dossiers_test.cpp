@@ -25,6 +25,27 @@ void enregistrerIdentifiants(const DossierTemporaire& t, std::string_view societ
   ASSERT_TRUE(s.ok()) << s.faute().texte();
 }
 
+// What a scan gives, in order.
+struct Trouve {
+  std::vector<std::string> demandes;
+  std::vector<std::string> ignorees;
+};
+
+Resultat<Trouve> balayer(std::string_view racine, std::size_t lot = lotBalayage) {
+  Trouve trouve;
+  Statut balaye = Balayer(
+      racine,
+      [&](const std::string& chemin) {
+        trouve.demandes.push_back(chemin);
+        return Statut();
+      },
+      [&](const std::string& chemin) { trouve.ignorees.push_back(chemin); }, lot);
+  if (!balaye) {
+    return balaye.faute();
+  }
+  return trouve;
+}
+
 TEST(Balayer, SocietesPuisRequetesParOrdreDesOctets) {
   DossierTemporaire t;
   for (std::string_view f :
@@ -39,13 +60,59 @@ TEST(Balayer, SocietesPuisRequetesParOrdreDesOctets) {
 
   t.dossier("dossiers/C/om/spc.json");
 
-  auto requetes = Balayer(t / "dossiers");
-  ASSERT_TRUE(requetes.ok()) << requetes.faute().texte();
   const std::vector<std::string> attendu = {t / "dossiers/A/om/B.json", t / "dossiers/A/om/a.JSON",
                                             t / "dossiers/C/om/z.json",
                                             t / "dossiers/Société Générale/om/commande-é.json"};
-  EXPECT_EQ(requetes->demandes, attendu);
-  EXPECT_EQ(requetes->ignorees, std::vector<std::string>{t / "dossiers/A/om/x.json"});
+  // Read by lots or at once, the same order.
+  for (std::size_t lot : {std::size_t{1}, std::size_t{2}, lotBalayage}) {
+    SCOPED_TRACE(lot);
+    auto requetes = balayer(t / "dossiers", lot);
+    ASSERT_TRUE(requetes.ok()) << requetes.faute().texte();
+    EXPECT_EQ(requetes->demandes, attendu);
+    EXPECT_EQ(requetes->ignorees, std::vector<std::string>{t / "dossiers/A/om/x.json"});
+  }
+}
+
+// A folder read by lots gives each name once, in order, whether its request was moved away or
+// left; a file dropped during the scan is given when its name comes after the last one given and
+// not after the greatest one found at first, and waits for the next scan otherwise.
+TEST(Balayer, UnDossierSeLitParLotsSansRienDonnerDeuxFois) {
+  DossierTemporaire t;
+  for (int i = 1; i <= 9; ++i) {
+    t.fichier(fmt::format("dossiers/A/om/r0{}.json", i));
+  }
+  t.dossier("dossiers/A/om/r05b.json");
+  std::vector<std::string> donnees;
+  Statut balaye = Balayer(
+      t / "dossiers",
+      [&](const std::string& chemin) {
+        donnees.push_back(plateforme::nomDe(chemin));
+        if (donnees.back() == "r02.json") {
+          for (std::string_view nouveau : {"r00.json", "r03a.json", "r10.json"}) {
+            t.fichier(fmt::format("dossiers/A/om/{}", nouveau));
+          }
+        }
+        return donnees.size() % 2 == 0 ? Archiver(chemin) : Statut();
+      },
+      [&](const std::string& chemin) { donnees.push_back("ignorée " + plateforme::nomDe(chemin)); },
+      3);
+  ASSERT_TRUE(balaye.ok()) << balaye.faute().texte();
+  EXPECT_EQ(donnees, (std::vector<std::string>{"r01.json", "r02.json", "r03.json", "r03a.json",
+                                               "r04.json", "r05.json", "ignorée r05b.json",
+                                               "r06.json", "r07.json", "r08.json", "r09.json"}));
+
+  // The next scan gives what is left, and stops at the first failure.
+  donnees.clear();
+  balaye = Balayer(
+      t / "dossiers",
+      [&](const std::string& chemin) {
+        donnees.push_back(plateforme::nomDe(chemin));
+        return donnees.size() == 2 ? Statut(Faute("sortie fermée")) : Statut();
+      },
+      [](const std::string&) {}, 2);
+  ASSERT_FALSE(balaye.ok());
+  EXPECT_EQ(balaye.faute().texte(), "sortie fermée");
+  EXPECT_EQ(donnees, (std::vector<std::string>{"r00.json", "r01.json"}));
 }
 
 #ifndef _WIN32
@@ -61,7 +128,7 @@ TEST(Balayer, CeQuiNEstPasUnFichierOrdinaireEstMisAPart) {
   std::filesystem::create_symlink(t / "absent", joindre(om, "pendant.json"));
   std::filesystem::create_symlink(t.fichier("vraie.txt"), joindre(om, "lien.json"));
 
-  auto balayage = Balayer(t / "dossiers");
+  auto balayage = balayer(t / "dossiers");
   ASSERT_TRUE(balayage.ok()) << balayage.faute().texte();
   EXPECT_EQ(balayage->demandes, std::vector<std::string>{joindre(om, "lien.json")});
   EXPECT_EQ(balayage->ignorees,
@@ -72,12 +139,12 @@ TEST(Balayer, CeQuiNEstPasUnFichierOrdinaireEstMisAPart) {
 
 TEST(Balayer, RacineAbsenteVideRacineIllisibleEnEchec) {
   DossierTemporaire t;
-  auto absente = Balayer(t / "dossiers");
+  auto absente = balayer(t / "dossiers");
   ASSERT_TRUE(absente.ok()) << absente.faute().texte();
   EXPECT_TRUE(absente->demandes.empty() && absente->ignorees.empty());
 
   const std::string fichier = t.fichier("dossiers.txt");
-  auto illisible = Balayer(fichier);
+  auto illisible = balayer(fichier);
   ASSERT_FALSE(illisible.ok());
   EXPECT_TRUE(entoureUneFois(illisible.faute().texte(), fmt::format("lecture {}", fichier)));
 }
