@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "json/json.h"
@@ -110,17 +111,14 @@ public:
   bool number_integer(json::number_integer_t) { return nombre(); }
   bool number_unsigned(json::number_unsigned_t) { return nombre(); }
   bool number_float(json::number_float_t, const json::string_t&) { return nombre(); }
+  // Texts and keys are copied, not moved: the parser keeps its buffer for the next one.
   bool string(json::string_t& texte) {
-    return feuille(Valeur{.sorte = Valeur::Sorte::texte, .texte = std::move(texte)});
+    return feuille(Valeur{.sorte = Valeur::Sorte::texte, .texte = texte});
   }
   bool binary(json::binary_t&) { return false; }
   bool start_object(std::size_t) { return ouvrir(Valeur::Sorte::objet); }
   bool key(json::string_t& cle) {
-    if (ecriture_) {
-      ecriture_->cle(cle);
-    } else {
-      cle_ = std::move(cle);
-    }
+    nommer(cle);
     return true;
   }
   bool end_object() { return fermer(); }
@@ -193,21 +191,49 @@ private:
     return place;
   }
 
+  // A raw member: its text is written, and its value bound as well when the receiver gives
+  // it a binding, by a builder of its own.
+  void commencerTexte() {
+    marquer(Valeur::Sorte::nul);
+    ecriture_.emplace();
+    liaison_ = recepteur_->liaison(cleDiffusee_, racine_);
+    if (liaison_) {
+      liee_ = std::make_unique<Constructeur>(litteraux_, &liaison_->recepteur());
+    }
+  }
+
   bool finirEcriture() {
     if (ecriture_->profondeur() == 0) {
-      recepteur_->texte(membre_, cleDiffusee_, std::move(ecriture_->texte()));
+      if (liee_) {
+        liaison_->finir(std::move(liee_->racine_));
+        liee_.reset();
+      }
+      recepteur_->texte(membre_, cleDiffusee_, std::move(ecriture_->texte()), std::move(liaison_));
       ecriture_.reset();
     }
     return true;
   }
 
+  void nommer(const std::string& cle) {
+    if (ecriture_) {
+      ecriture_->cle(cle);
+      if (liee_) {
+        liee_->nommer(cle);
+      }
+    } else {
+      cle_ = cle;
+    }
+  }
+
   bool feuille(Valeur v) {
     if (!ecriture_ && diffusionIci() == detail::Diffusion::texte) {
-      marquer(Valeur::Sorte::nul);
-      ecriture_.emplace();
+      commencerTexte();
     }
     if (ecriture_) {
       ecriture_->feuille(v);
+      if (liee_) {
+        liee_->feuille(std::move(v));
+      }
       return finirEcriture();
     }
     if (dansDiffusion()) {
@@ -237,12 +263,11 @@ private:
     }
     const detail::Diffusion diffusion = ecriture_ ? detail::Diffusion::aucune : diffusionIci();
     if (diffusion == detail::Diffusion::texte) {
-      marquer(Valeur::Sorte::nul);
-      ecriture_.emplace();
+      commencerTexte();
     }
     if (ecriture_) {
       ecriture_->ouvrir(sorte == Valeur::Sorte::liste);
-      return true;
+      return liee_ ? liee_->ouvrir(sorte) : true;
     }
     if (diffusion == detail::Diffusion::elements && sorte == Valeur::Sorte::liste) {
       diffusee_ = marquer(sorte);
@@ -261,6 +286,9 @@ private:
   bool fermer() {
     if (ecriture_) {
       ecriture_->fermer();
+      if (liee_) {
+        liee_->fermer();
+      }
       return finirEcriture();
     }
     Valeur* ferme = pile_.back();
@@ -290,6 +318,9 @@ private:
   Valeur* diffusee_ = nullptr;
   Valeur courant_;
   std::optional<Ecriture> ecriture_;
+  // The binding of the raw member being written, and the builder of its tree.
+  std::shared_ptr<detail::Liaison> liaison_;
+  std::unique_ptr<Constructeur> liee_;
 };
 
 bool chiffre(char c) {
