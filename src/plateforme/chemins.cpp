@@ -64,7 +64,9 @@ std::string nomDe(std::string_view chemin) {
 }
 
 std::string joindre(std::string_view dossier, std::string_view nom) {
-  std::string chemin(dossier);
+  std::string chemin;
+  chemin.reserve(dossier.size() + 1 + nom.size());
+  chemin += dossier;
   if (!chemin.empty() && !estSeparateur(chemin.back())) {
     chemin += separateur;
   }
