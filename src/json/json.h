@@ -113,6 +113,8 @@ public:
   // `liaison`, the one the member was given, has bound the whole value.
   virtual void texte(std::size_t membre, std::string_view cle, std::string&& texte,
                      std::shared_ptr<Liaison> liaison) = 0;
+  // Forgets what was received: the text is parsed again from its start.
+  virtual void recommencer() = 0;
 
 protected:
   ~Recepteur() = default;
@@ -320,6 +322,8 @@ public:
              std::shared_ptr<Liaison> liaison) override {
     recus_[membre].valeur = Brut(std::move(texte), std::move(liaison));
   }
+
+  void recommencer() override { recus_.clear(); }
 
   Statut lire(std::string_view texte, T& cible) {
     Resultat<Valeur> racine = analyser(texte, this);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/json.h"
+#include "json/stricte.h"
 #include "texte/casse.h"
 #include "texte/utf8.h"
 
@@ -196,6 +197,8 @@ private:
   void commencerTexte() {
     marquer(Valeur::Sorte::nul);
     ecriture_.emplace();
+    // Its compact text is seldom longer than the document: room for it at once.
+    ecriture_->texte().reserve(litteraux_.source.size());
     liaison_ = recepteur_->liaison(cleDiffusee_, racine_);
     if (liaison_) {
       liee_ = std::make_unique<Constructeur>(litteraux_, &liaison_->recepteur());
@@ -208,7 +211,11 @@ private:
         liaison_->finir(std::move(liee_->racine_));
         liee_.reset();
       }
-      recepteur_->texte(membre_, cleDiffusee_, std::move(ecriture_->texte()), std::move(liaison_));
+      std::string& texte = ecriture_->texte();
+      if (texte.capacity() > 2 * texte.size()) {
+        texte.shrink_to_fit();
+      }
+      recepteur_->texte(membre_, cleDiffusee_, std::move(texte), std::move(liaison_));
       ecriture_.reset();
     }
     return true;
@@ -511,6 +518,21 @@ Resultat<Valeur> analyser(std::string_view texte, Recepteur* recepteur) {
   }
   const std::string& valide = prepare->texte;
   prepare->litteraux.source = valide;
+  {
+    Constructeur constructeur(prepare->litteraux, recepteur);
+    switch (LectureStricte(valide, constructeur).lire()) {
+    case IssueStricte::lue:
+      return std::move(constructeur.racine());
+    case IssueStricte::arretee:
+      return constructeur.erreur().value_or(faute("json: texte invalide"));
+    case IssueStricte::illisible:
+      break;
+    }
+  }
+  // The library's parser words the fault, or reads what the strict reader left.
+  if (recepteur != nullptr) {
+    recepteur->recommencer();
+  }
   Constructeur constructeur(prepare->litteraux, recepteur);
   try {
     if (!json::sax_parse(valide.begin(), valide.end(), &constructeur)) {
