@@ -19,10 +19,10 @@ struct Journal {
   bool number_integer(json::number_integer_t) { return ajouter("#"); }
   bool number_unsigned(json::number_unsigned_t) { return ajouter("#"); }
   bool number_float(json::number_float_t, const json::string_t&) { return ajouter("#"); }
-  bool string(json::string_t& s) { return ajouter("s" + std::to_string(s.size()) + ":" + s); }
+  bool string(json::string_t& s) { return ajouterTexte('s', s); }
   bool binary(json::binary_t&) { return false; }
   bool start_object(std::size_t) { return ajouter("{"); }
-  bool key(json::string_t& s) { return ajouter("k" + std::to_string(s.size()) + ":" + s); }
+  bool key(json::string_t& s) { return ajouterTexte('k', s); }
   bool end_object() { return ajouter("}"); }
   bool start_array(std::size_t) { return ajouter("["); }
   bool end_array() { return ajouter("]"); }
@@ -31,6 +31,12 @@ struct Journal {
     return false;
   }
   int faute = 0;
+  bool ajouterTexte(char sorte, const std::string& s) {
+    evenements += sorte;
+    evenements += std::to_string(s.size());
+    evenements += ':';
+    return ajouter(s);
+  }
   bool ajouter(const std::string& e) {
     evenements += e;
     evenements += ' ';
