@@ -111,7 +111,8 @@ std::variant<model::Requete, model::Reponse> preparer(const std::string& fichier
                         contenu.entourer(fmt::format("lecture {}", chemin)).texte());
   }
   model::RequeteFichier enveloppe;
-  if (Statut decodage = json::lire(*contenu, enveloppe, liaisonDeData); !decodage) {
+  if (Statut decodage = json::lireEnPlace(std::move(*contenu), enveloppe, liaisonDeData);
+      !decodage) {
     return model::Echec("JSON_INVALIDE", decodage.faute().texte());
   }
   Resultat<std::string> cle = lireCle(enveloppe.cle);

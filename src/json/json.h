@@ -132,6 +132,8 @@ public:
 // As json::analyser; the members that `recepteur` takes are left in the tree as an empty list
 // (elements) or null (text).
 Resultat<Valeur> analyser(std::string_view texte, Recepteur* recepteur);
+// The same on a text given over, parsed in place when it is UTF-8 throughout.
+Resultat<Valeur> analyser(std::string&& texte, Recepteur* recepteur);
 
 Faute typeInattendu(const Valeur& source, std::string_view chemin, std::string_view typeCible);
 // The same for a numeric field, naming the number read.
@@ -325,8 +327,9 @@ public:
 
   void recommencer() override { recus_.clear(); }
 
-  Statut lire(std::string_view texte, T& cible) {
-    Resultat<Valeur> racine = analyser(texte, this);
+  // `texte` is a std::string_view, or a std::string given over.
+  template <typename Texte> Statut lire(Texte&& texte, T& cible) {
+    Resultat<Valeur> racine = analyser(std::forward<Texte>(texte), this);
     if (!racine) {
       return racine.faute();
     }
@@ -563,6 +566,12 @@ Statut lire(std::string_view texte, T& cible, detail::ChoixLiaison choix = nullp
     }
     return lireValeur(std::move(*valeur), cible);
   }
+}
+
+// As lire, on a text given over: it is not copied to be parsed.
+template <Enregistrement T>
+Statut lireEnPlace(std::string&& texte, T& cible, detail::ChoixLiaison choix = nullptr) {
+  return detail::Lecteur<T>(std::move(choix)).lire(std::move(texte), cible);
 }
 
 // A binding of a raw member into a record of type T, for a ChoixLiaison.

@@ -507,12 +507,52 @@ Resultat<Valeur> analyser(std::string_view texte) {
 
 namespace detail {
 
+namespace {
+
+Faute marqueEnTete() {
+  return faute("json: marque d'ordre des octets en tête du texte");
+}
+
+// Whether the text is UTF-8 throughout, which utf8Valide leaves as it is.
+bool dejaUtf8(std::string_view t) {
+  for (std::size_t pos = 0; pos < t.size();) {
+    char32_t c = 0;
+    if (static_cast<unsigned char>(t[pos]) < 0x80) {
+      ++pos;
+    } else if (!texte::decoderCaractere(t, pos, c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// `valide` is UTF-8 throughout.
+Resultat<Valeur> analyserUtf8(std::string valide, Recepteur* recepteur);
+
+} // namespace
+
+// Bytes that are not UTF-8 are read as U+FFFD rather than refused.
 Resultat<Valeur> analyser(std::string_view texte, Recepteur* recepteur) {
   if (texte.starts_with("\xEF\xBB\xBF")) {
-    return faute("json: marque d'ordre des octets en tête du texte");
+    return marqueEnTete();
   }
-  // Bytes that are not UTF-8 are read as U+FFFD rather than refused.
-  Resultat<TextePrepare> prepare = preparer(texte::utf8Valide(texte));
+  return analyserUtf8(texte::utf8Valide(texte), recepteur);
+}
+
+Resultat<Valeur> analyser(std::string&& texte, Recepteur* recepteur) {
+  if (texte.starts_with("\xEF\xBB\xBF")) {
+    return marqueEnTete();
+  }
+  if (!dejaUtf8(texte)) {
+    texte = texte::utf8Valide(texte);
+  }
+  return analyserUtf8(std::move(texte), recepteur);
+}
+
+namespace {
+
+Resultat<Valeur> analyserUtf8(std::string utf8, Recepteur* recepteur) {
+  Resultat<TextePrepare> prepare = preparer(std::move(utf8));
   if (!prepare) {
     return prepare.faute();
   }
@@ -543,6 +583,8 @@ Resultat<Valeur> analyser(std::string_view texte, Recepteur* recepteur) {
   }
   return std::move(constructeur.racine());
 }
+
+} // namespace
 
 Faute typeInattendu(const Valeur& source, std::string_view chemin, std::string_view typeCible) {
   return impossible(decrireSource(source), chemin, typeCible);

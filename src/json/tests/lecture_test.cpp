@@ -219,6 +219,8 @@ std::vector<std::string> documentsVaries() {
       R"({"data":)" + profond + "}",
       R"({"lignes":[)" + profond.substr(1, 1998) + "]}",
       R"({"data":[)" + profond.substr(2, 1996) + "]}",
+      "{\"methode\":\"caf\xE9\",\"data\":[\"\xF0\x9F\x98\x80\xC0\"]}",
+      "\xEF\xBB\xBF{}",
   };
 }
 
@@ -237,6 +239,11 @@ TEST(Lecture, UnEnregistrementLuAuFilDuTexteCommeDepuisSonArbre) {
     } else {
       EXPECT_EQ(lu.faute().texte(), attendu.faute().texte());
     }
+    Document enPlace{.methode = "avant"};
+    const Statut luEnPlace = lireEnPlace(std::string(texte), enPlace);
+    ASSERT_EQ(luEnPlace.ok(), lu.ok());
+    EXPECT_EQ(luEnPlace ? *ecrire(enPlace) : luEnPlace.faute().texte(),
+              lu ? *ecrire(auFil) : lu.faute().texte());
   }
 }
 
