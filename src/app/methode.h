@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,7 +80,7 @@ model::Reponse traiter(const Methode<DTO>& methode, const sageom::Conn& conn,
                        const json::Brut& data, Journal journal,
                        const AvantEcriture& avantEcriture) {
   DTO requete{};
-  if (Statut decodage = json::lire(data.texte(), requete); !decodage) {
+  if (Statut decodage = data.lier(requete); !decodage) {
     return model::Echec("DATA_INVALIDE", decodage.faute().texte());
   }
   logEtape(journal, methode.ligneControles(requete));
@@ -125,6 +126,8 @@ struct Entree {
   Documentation doc;
   std::function<Resultat<std::string>(std::string_view data)> ligneControles;
   std::string_view ligneEcriture;
+  // A binding of `data` into the row's record, made while the request file is parsed.
+  std::shared_ptr<json::detail::Liaison> (*liaison)();
 
   template <typename DTO>
   Entree(Methode<DTO> methode)
@@ -144,7 +147,7 @@ struct Entree {
               }
               return f(requete);
             }),
-        ligneEcriture(methode.ligneEcriture) {}
+        ligneEcriture(methode.ligneEcriture), liaison(&json::lierA<DTO>) {}
 };
 
 } // namespace vandrake::app

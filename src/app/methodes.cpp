@@ -1192,6 +1192,15 @@ model::Reponse aiguiller(const sageom::Conn& conn, const model::Requete& requete
   });
 }
 
+std::shared_ptr<json::detail::Liaison> liaisonPour(std::string_view methode) {
+  for (const Entree& e : methodes()) {
+    if (e.nom == methode) {
+      return e.liaison();
+    }
+  }
+  return nullptr;
+}
+
 std::vector<std::string> clesNonLues(const model::Requete& requete) {
   for (const Entree& e : methodes()) {
     if (e.nom == requete.methode) {

@@ -1,7 +1,9 @@
 // The method table: what a request's method name leads to.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/etapes.h"
@@ -29,6 +31,10 @@ std::vector<std::string> clesNonLues(const model::Requete& requete);
 // failure one of whose codes the method (or every request) declares as possibly coming after a
 // write, or whose message says what stays written "dans SAGE".
 bool ecritureDansSagePossible(const model::Requete& requete, const model::Reponse& reponse);
+
+// The binding of the data of a request that names `methode` (byte for byte), made while its
+// file is parsed; none for an unknown method.
+std::shared_ptr<json::detail::Liaison> liaisonPour(std::string_view methode);
 
 // Every row, in the order of the method reference.
 const std::vector<Entree>& methodes();

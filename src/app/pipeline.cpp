@@ -85,6 +85,24 @@ Resultat<std::string> lireCle(const std::optional<json::Valeur>& cle) {
   return cle->texte;
 }
 
+// The binding of `data` for the method that the envelope names before it: the last "methode"
+// read so far, matched as the envelope's reader matches its keys. A "methode" after `data`
+// that names another record leaves the binding aside, and `data` is read from its text.
+std::shared_ptr<json::detail::Liaison> liaisonDeData(std::string_view, const json::Valeur& racine) {
+  static constexpr auto cles = json::detail::clesDe<model::RequeteFichier>();
+  const std::size_t champMethode = json::detail::trouverCle(cles.data(), cles.size(), "methode");
+  const json::Valeur* methode = nullptr;
+  for (const json::Membre& m : racine.membres) {
+    if (json::detail::trouverCle(cles.data(), cles.size(), m.cle) == champMethode) {
+      methode = &m.valeur;
+    }
+  }
+  if (methode == nullptr || methode->sorte != json::Valeur::Sorte::texte) {
+    return nullptr;
+  }
+  return liaisonPour(methode->texte);
+}
+
 // Steps 2 to 4: the resolved request, or the response of an early failure.
 std::variant<model::Requete, model::Reponse> preparer(const std::string& fichier,
                                                       std::string_view chemin) {
@@ -94,7 +112,8 @@ std::variant<model::Requete, model::Reponse> preparer(const std::string& fichier
                         contenu.entourer(fmt::format("lecture {}", chemin)).texte());
   }
   model::RequeteFichier enveloppe;
-  if (Statut decodage = json::lire(*contenu, enveloppe); !decodage) {
+  if (Statut decodage = json::lireEnPlace(std::move(*contenu), enveloppe, liaisonDeData);
+      !decodage) {
     return model::Echec("JSON_INVALIDE", decodage.faute().texte());
   }
   Resultat<std::string> cle = lireCle(enveloppe.cle);

@@ -25,10 +25,8 @@ bool estControle(char32_t c) {
 }
 
 // A step is one line, read back unambiguously: a backslash, a control character or a line
-// separator inside its text (a request value) is written escaped.
-std::string surUneLigne(std::string_view texte) {
-  std::string ligne;
-  ligne.reserve(texte.size());
+// separator inside its text (a request value) is written escaped. Appends `texte` so to `ligne`.
+void ajouterSurUneLigne(std::string& ligne, std::string_view texte) {
   for (std::size_t pos = 0; pos < texte.size();) {
     // A run of printable ASCII other than the backslash goes whole.
     const std::size_t fin = static_cast<std::size_t>(
@@ -54,7 +52,6 @@ std::string surUneLigne(std::string_view texte) {
       ligne.append(texte.substr(debut, pos - debut));
     }
   }
-  return ligne;
 }
 
 // A log never replaces another: a name already taken gets "-2", "-3"… before ".log".
@@ -69,12 +66,14 @@ std::string nomNumerote(std::string_view nom, int numero) {
 } // namespace
 
 std::string ligneEtape(const plateforme::HeureLocale& h, std::string_view texte) {
-  std::string ligne = "[";
+  std::string ligne;
+  ligne.reserve(texte.size() + 32); // the time, the text and a few escapes: one allocation
+  ligne += '[';
   texte::ajouterChiffres(
       ligne,
       {{h.heure, 2, ':'}, {h.minute, 2, ':'}, {h.seconde, 2, '.'}, {h.milliseconde, 3, ']'}});
   ligne += ' ';
-  ligne += surUneLigne(texte);
+  ajouterSurUneLigne(ligne, texte);
   ligne += '\n';
   return ligne;
 }

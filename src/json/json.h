@@ -20,7 +20,9 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,19 +58,29 @@ concept Enregistrement = requires {
   Champs<T>::liste;
 };
 
+namespace detail {
+class Liaison;
+}
+
 // The raw JSON text of a value, read now and decoded later. Empty when the key was absent;
-// "null" when its value was null.
+// "null" when its value was null. It may come with the record that the reader bound from the
+// value while it parsed the document, so that the value need not be parsed again.
 class Brut {
 public:
   Brut() = default;
-  // `texte` must be one JSON value in compact form.
-  explicit Brut(std::string texte) : texte_(std::move(texte)) {}
+  // `texte` must be one JSON value in compact form; `liaison`, the value already bound.
+  explicit Brut(std::string texte, std::shared_ptr<detail::Liaison> liaison = nullptr)
+      : texte_(std::move(texte)), liaison_(std::move(liaison)) {}
 
   bool absent() const { return texte_.empty(); }
   const std::string& texte() const { return texte_; }
+  // `cible` becomes the value bound into a default T, as json::lire binds its text: the record
+  // bound during the parse when it is of this type (taken once), otherwise the text read.
+  template <typename T> Statut lier(T& cible) const;
 
 private:
   std::string texte_;
+  std::shared_ptr<detail::Liaison> liaison_;
 };
 
 // Maps of free fields: any JSON values, or texts only.
@@ -88,20 +100,40 @@ namespace detail {
 // list, or the compact text of a raw value.
 enum class Diffusion { aucune, elements, texte };
 
+class Liaison;
+
 class Recepteur {
 public:
   virtual Diffusion diffusion(std::string_view cle) const = 0;
+  // What binds a raw member as its text is written, chosen from the root's members read so
+  // far; none to keep the text only.
+  virtual std::shared_ptr<Liaison> liaison(std::string_view cle, const Valeur& racine) = 0;
   // `membre` is the member's index in the root object.
   virtual void element(std::size_t membre, std::string_view cle, Valeur&& element) = 0;
-  virtual void texte(std::size_t membre, std::string_view cle, std::string&& texte) = 0;
+  // `liaison`, the one the member was given, has bound the whole value.
+  virtual void texte(std::size_t membre, std::string_view cle, std::string&& texte,
+                     std::shared_ptr<Liaison> liaison) = 0;
+  // Forgets what was received: the text is parsed again from its start.
+  virtual void recommencer() = 0;
 
 protected:
   ~Recepteur() = default;
 };
 
+// The binding of a raw value into a record while it is parsed: its events go to `recepteur`
+// as those of a document of their own, and `finir` takes the value's tree once it is closed.
+class Liaison {
+public:
+  virtual ~Liaison() = default;
+  virtual Recepteur& recepteur() = 0;
+  virtual void finir(Valeur&& racine) = 0;
+};
+
 // As json::analyser; the members that `recepteur` takes are left in the tree as an empty list
 // (elements) or null (text).
 Resultat<Valeur> analyser(std::string_view texte, Recepteur* recepteur);
+// The same on a text given over, parsed in place when it is UTF-8 throughout.
+Resultat<Valeur> analyser(std::string&& texte, Recepteur* recepteur);
 
 Faute typeInattendu(const Valeur& source, std::string_view chemin, std::string_view typeCible);
 // The same for a numeric field, naming the number read.
@@ -241,10 +273,17 @@ Statut lireEnregistrement(Valeur& source, T& cible, std::string_view chemin,
   return statut;
 }
 
-// The reader of a record document: its raw fields kept as text and the elements of its lists
-// bound one by one as the parser meets them, then every member bound in document order.
+// Chooses the binding of a raw member from the root's members read so far.
+using ChoixLiaison =
+    std::function<std::shared_ptr<Liaison>(std::string_view cle, const Valeur& racine)>;
+
+// The reader of a record document: its raw fields kept as text (and bound as `choix` says) and
+// the elements of its lists bound one by one as the parser meets them, then every member bound
+// in document order.
 template <Enregistrement T> class Lecteur final : public Recepteur {
 public:
+  explicit Lecteur(ChoixLiaison choix = nullptr) : choix_(std::move(choix)) {}
+
   Diffusion diffusion(std::string_view cle) const override {
     Diffusion d = Diffusion::aucune;
     visiterChamp<T>(indice(cle), [&](const auto& champ) {
@@ -256,6 +295,10 @@ public:
       }
     });
     return d;
+  }
+
+  std::shared_ptr<Liaison> liaison(std::string_view cle, const Valeur& racine) override {
+    return choix_ ? choix_(cle, racine) : nullptr;
   }
 
   void element(std::size_t membre, std::string_view cle, Valeur&& element) override {
@@ -277,19 +320,28 @@ public:
     });
   }
 
-  void texte(std::size_t membre, std::string_view, std::string&& texte) override {
-    recus_[membre].valeur = Brut(std::move(texte));
+  void texte(std::size_t membre, std::string_view, std::string&& texte,
+             std::shared_ptr<Liaison> liaison) override {
+    recus_[membre].valeur = Brut(std::move(texte), std::move(liaison));
   }
 
-  Statut lire(std::string_view texte, T& cible) {
-    Resultat<Valeur> racine = analyser(texte, this);
+  void recommencer() override { recus_.clear(); }
+
+  // `texte` is a std::string_view, or a std::string given over.
+  template <typename Texte> Statut lire(Texte&& texte, T& cible) {
+    Resultat<Valeur> racine = analyser(std::forward<Texte>(texte), this);
     if (!racine) {
       return racine.faute();
     }
-    if (racine->estNul()) {
+    return finir(*racine, cible);
+  }
+
+  // Binds the tree that the parse left, whose members this reader took are in `recus_`.
+  Statut finir(Valeur& racine, T& cible) {
+    if (racine.estNul()) {
       return {};
     }
-    return lireEnregistrement(*racine, cible, "", &recus_);
+    return lireEnregistrement(racine, cible, "", &recus_);
   }
 
 private:
@@ -298,7 +350,29 @@ private:
     return trouverCle(cles.data(), cles.size(), cle);
   }
 
+  ChoixLiaison choix_;
   Recus recus_;
+};
+
+// A raw value bound into a record of type T as a document of its own.
+template <Enregistrement T> class LiaisonDe final : public Liaison {
+public:
+  Recepteur& recepteur() override { return lecteur_; }
+  void finir(Valeur&& racine) override { statut_ = lecteur_.finir(racine, cible_); }
+
+  // The record and how its binding went; the record is taken once.
+  bool prise() const { return prise_; }
+  Statut prendre(T& cible) {
+    prise_ = true;
+    cible = std::move(cible_);
+    return statut_;
+  }
+
+private:
+  Lecteur<T> lecteur_;
+  T cible_{};
+  Statut statut_ = Faute("json: valeur non lue");
+  bool prise_ = false;
 };
 
 template <typename T> Statut lireDans(Valeur& source, T& cible, std::string_view chemin) {
@@ -479,10 +553,12 @@ template <typename T> Statut lireValeur(Valeur source, T& cible) {
   return detail::lireDans(source, cible, "");
 }
 
-// Reads one whole JSON document into `cible`; a null document leaves it unchanged.
-template <typename T> Statut lire(std::string_view texte, T& cible) {
+// Reads one whole JSON document into `cible`; a null document leaves it unchanged. `choix`
+// binds raw members of the record while the text is parsed (see Brut::lier).
+template <typename T>
+Statut lire(std::string_view texte, T& cible, detail::ChoixLiaison choix = nullptr) {
   if constexpr (Enregistrement<T>) {
-    return detail::Lecteur<T>().lire(texte, cible);
+    return detail::Lecteur<T>(std::move(choix)).lire(texte, cible);
   } else {
     Resultat<Valeur> valeur = analyser(texte);
     if (!valeur) {
@@ -492,9 +568,33 @@ template <typename T> Statut lire(std::string_view texte, T& cible) {
   }
 }
 
+// As lire, on a text given over: it is not copied to be parsed.
+template <Enregistrement T>
+Statut lireEnPlace(std::string&& texte, T& cible, detail::ChoixLiaison choix = nullptr) {
+  return detail::Lecteur<T>(std::move(choix)).lire(std::move(texte), cible);
+}
+
+// A binding of a raw member into a record of type T, for a ChoixLiaison.
+template <Enregistrement T> std::shared_ptr<detail::Liaison> lierA() {
+  return std::make_shared<detail::LiaisonDe<T>>();
+}
+
+template <typename T> Statut Brut::lier(T& cible) const {
+  if constexpr (Enregistrement<T>) {
+    if (auto* liee = dynamic_cast<detail::LiaisonDe<T>*>(liaison_.get()); liee && !liee->prise()) {
+      return liee->prendre(cible);
+    }
+  }
+  T lu{};
+  Statut statut = lire(texte_, lu);
+  cible = std::move(lu);
+  return statut;
+}
+
 // The compact JSON form of `valeur`; fails on a floating value that is not finite.
 template <typename T> Resultat<std::string> ecrire(const T& valeur) {
   std::string sortie;
+  sortie.reserve(256); // most records: one allocation
   if (Statut statut = detail::ecrireDans(sortie, valeur); !statut) {
     return statut.faute();
   }

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "json/json.h"
+#include "json/stricte.h"
 #include "texte/casse.h"
 #include "texte/utf8.h"
 
@@ -110,17 +112,14 @@ public:
   bool number_integer(json::number_integer_t) { return nombre(); }
   bool number_unsigned(json::number_unsigned_t) { return nombre(); }
   bool number_float(json::number_float_t, const json::string_t&) { return nombre(); }
+  // Texts and keys are copied, not moved: the parser keeps its buffer for the next one.
   bool string(json::string_t& texte) {
-    return feuille(Valeur{.sorte = Valeur::Sorte::texte, .texte = std::move(texte)});
+    return feuille(Valeur{.sorte = Valeur::Sorte::texte, .texte = texte});
   }
   bool binary(json::binary_t&) { return false; }
   bool start_object(std::size_t) { return ouvrir(Valeur::Sorte::objet); }
   bool key(json::string_t& cle) {
-    if (ecriture_) {
-      ecriture_->cle(cle);
-    } else {
-      cle_ = std::move(cle);
-    }
+    nommer(cle);
     return true;
   }
   bool end_object() { return fermer(); }
@@ -193,21 +192,55 @@ private:
     return place;
   }
 
+  // A raw member: its text is written, and its value bound as well when the receiver gives
+  // it a binding, by a builder of its own.
+  void commencerTexte() {
+    marquer(Valeur::Sorte::nul);
+    ecriture_.emplace();
+    // Its compact text is seldom longer than the document: room for it at once.
+    ecriture_->texte().reserve(litteraux_.source.size());
+    liaison_ = recepteur_->liaison(cleDiffusee_, racine_);
+    if (liaison_) {
+      liee_ = std::make_unique<Constructeur>(litteraux_, &liaison_->recepteur());
+    }
+  }
+
   bool finirEcriture() {
     if (ecriture_->profondeur() == 0) {
-      recepteur_->texte(membre_, cleDiffusee_, std::move(ecriture_->texte()));
+      if (liee_) {
+        liaison_->finir(std::move(liee_->racine_));
+        liee_.reset();
+      }
+      std::string& texte = ecriture_->texte();
+      if (texte.capacity() > 2 * texte.size()) {
+        texte.shrink_to_fit();
+      }
+      recepteur_->texte(membre_, cleDiffusee_, std::move(texte), std::move(liaison_));
       ecriture_.reset();
     }
     return true;
   }
 
+  void nommer(const std::string& cle) {
+    if (ecriture_) {
+      ecriture_->cle(cle);
+      if (liee_) {
+        liee_->nommer(cle);
+      }
+    } else {
+      cle_ = cle;
+    }
+  }
+
   bool feuille(Valeur v) {
     if (!ecriture_ && diffusionIci() == detail::Diffusion::texte) {
-      marquer(Valeur::Sorte::nul);
-      ecriture_.emplace();
+      commencerTexte();
     }
     if (ecriture_) {
       ecriture_->feuille(v);
+      if (liee_) {
+        liee_->feuille(std::move(v));
+      }
       return finirEcriture();
     }
     if (dansDiffusion()) {
@@ -237,12 +270,11 @@ private:
     }
     const detail::Diffusion diffusion = ecriture_ ? detail::Diffusion::aucune : diffusionIci();
     if (diffusion == detail::Diffusion::texte) {
-      marquer(Valeur::Sorte::nul);
-      ecriture_.emplace();
+      commencerTexte();
     }
     if (ecriture_) {
       ecriture_->ouvrir(sorte == Valeur::Sorte::liste);
-      return true;
+      return liee_ ? liee_->ouvrir(sorte) : true;
     }
     if (diffusion == detail::Diffusion::elements && sorte == Valeur::Sorte::liste) {
       diffusee_ = marquer(sorte);
@@ -261,6 +293,9 @@ private:
   bool fermer() {
     if (ecriture_) {
       ecriture_->fermer();
+      if (liee_) {
+        liee_->fermer();
+      }
       return finirEcriture();
     }
     Valeur* ferme = pile_.back();
@@ -290,6 +325,9 @@ private:
   Valeur* diffusee_ = nullptr;
   Valeur courant_;
   std::optional<Ecriture> ecriture_;
+  // The binding of the raw member being written, and the builder of its tree.
+  std::shared_ptr<detail::Liaison> liaison_;
+  std::unique_ptr<Constructeur> liee_;
 };
 
 bool chiffre(char c) {
@@ -469,17 +507,72 @@ Resultat<Valeur> analyser(std::string_view texte) {
 
 namespace detail {
 
+namespace {
+
+Faute marqueEnTete() {
+  return faute("json: marque d'ordre des octets en tête du texte");
+}
+
+// Whether the text is UTF-8 throughout, which utf8Valide leaves as it is.
+bool dejaUtf8(std::string_view t) {
+  for (std::size_t pos = 0; pos < t.size();) {
+    char32_t c = 0;
+    if (static_cast<unsigned char>(t[pos]) < 0x80) {
+      ++pos;
+    } else if (!texte::decoderCaractere(t, pos, c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// `valide` is UTF-8 throughout.
+Resultat<Valeur> analyserUtf8(std::string valide, Recepteur* recepteur);
+
+} // namespace
+
+// Bytes that are not UTF-8 are read as U+FFFD rather than refused.
 Resultat<Valeur> analyser(std::string_view texte, Recepteur* recepteur) {
   if (texte.starts_with("\xEF\xBB\xBF")) {
-    return faute("json: marque d'ordre des octets en tête du texte");
+    return marqueEnTete();
   }
-  // Bytes that are not UTF-8 are read as U+FFFD rather than refused.
-  Resultat<TextePrepare> prepare = preparer(texte::utf8Valide(texte));
+  return analyserUtf8(texte::utf8Valide(texte), recepteur);
+}
+
+Resultat<Valeur> analyser(std::string&& texte, Recepteur* recepteur) {
+  if (texte.starts_with("\xEF\xBB\xBF")) {
+    return marqueEnTete();
+  }
+  if (!dejaUtf8(texte)) {
+    texte = texte::utf8Valide(texte);
+  }
+  return analyserUtf8(std::move(texte), recepteur);
+}
+
+namespace {
+
+Resultat<Valeur> analyserUtf8(std::string utf8, Recepteur* recepteur) {
+  Resultat<TextePrepare> prepare = preparer(std::move(utf8));
   if (!prepare) {
     return prepare.faute();
   }
   const std::string& valide = prepare->texte;
   prepare->litteraux.source = valide;
+  {
+    Constructeur constructeur(prepare->litteraux, recepteur);
+    switch (LectureStricte(valide, constructeur).lire()) {
+    case IssueStricte::lue:
+      return std::move(constructeur.racine());
+    case IssueStricte::arretee:
+      return constructeur.erreur().value_or(faute("json: texte invalide"));
+    case IssueStricte::illisible:
+      break;
+    }
+  }
+  // The library's parser words the fault, or reads what the strict reader left.
+  if (recepteur != nullptr) {
+    recepteur->recommencer();
+  }
   Constructeur constructeur(prepare->litteraux, recepteur);
   try {
     if (!json::sax_parse(valide.begin(), valide.end(), &constructeur)) {
@@ -490,6 +583,8 @@ Resultat<Valeur> analyser(std::string_view texte, Recepteur* recepteur) {
   }
   return std::move(constructeur.racine());
 }
+
+} // namespace
 
 Faute typeInattendu(const Valeur& source, std::string_view chemin, std::string_view typeCible) {
   return impossible(decrireSource(source), chemin, typeCible);

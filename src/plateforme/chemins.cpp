@@ -64,7 +64,9 @@ std::string nomDe(std::string_view chemin) {
 }
 
 std::string joindre(std::string_view dossier, std::string_view nom) {
-  std::string chemin(dossier);
+  std::string chemin;
+  chemin.reserve(dossier.size() + 1 + nom.size());
+  chemin += dossier;
   if (!chemin.empty() && !estSeparateur(chemin.back())) {
     chemin += separateur;
   }
@@ -89,6 +91,8 @@ std::string nettoyer(std::string_view chemin) {
     racine += partage ? std::string(2, separateur) : std::string(1, separateur);
   }
   std::vector<std::string_view> elements;
+  elements.reserve(
+      static_cast<std::size_t>(std::count_if(reste.begin(), reste.end(), estSeparateur)) + 1);
   while (!reste.empty()) {
     const std::size_t fin = std::min(reste.find_first_of(separateurs), reste.size());
     const std::string_view element = reste.substr(0, fin);
@@ -102,9 +106,13 @@ std::string nettoyer(std::string_view chemin) {
       elements.push_back(element);
     }
   }
-  std::string propre = racine;
+  std::string propre = std::move(racine);
+  propre.reserve(chemin.size());
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    propre += i == 0 ? std::string(elements[i]) : separateur + std::string(elements[i]);
+    if (i > 0) {
+      propre += separateur;
+    }
+    propre += elements[i];
   }
   return propre.empty() ? std::string(".") : propre;
 }

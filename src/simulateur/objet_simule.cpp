@@ -92,11 +92,12 @@ Issue<Valeur> ObjetSimule::invoquer(std::int32_t id, Appel appel,
     }
     return espece_.membres[id - nbChamps].action(*this, appel, arguments);
   }
+  const auto position = static_cast<std::size_t>(id);
   if (appel == Appel::Lecture && arguments.empty()) {
-    return champ(nom);
+    return champ(position);
   }
   if (appel == Appel::Ecriture && arguments.size() == 1) {
-    if (auto refus = ecrireChamp(nom, arguments[0])) {
+    if (auto refus = ecrireChamp(position, arguments[0])) {
       return *refus;
     }
     return Valeur();
@@ -126,24 +127,26 @@ std::optional<std::size_t> ObjetSimule::positionChamp(std::string_view nom) cons
 
 Valeur ObjetSimule::champ(std::string_view nom) const {
   const std::optional<std::size_t> i = positionChamp(nom);
-  if (!i) {
-    return Valeur();
-  }
-  return *i < valeurs_.size() && valeurs_[*i] ? *valeurs_[*i]
-                                              : valeurParDefaut(espece_.champs[*i].type);
+  return i ? champ(*i) : Valeur();
+}
+
+Valeur ObjetSimule::champ(std::size_t i) const {
+  return i < valeurs_.size() && valeurs_[i] ? *valeurs_[i]
+                                            : valeurParDefaut(espece_.champs[i].type);
 }
 
 std::optional<Refus> ObjetSimule::ecrireChamp(std::string_view nom, const Valeur& valeur) {
   const std::optional<std::size_t> i = positionChamp(nom);
-  if (!i) {
-    return Refus{membreAbsent, ""};
-  }
-  std::optional<Valeur> converti = convertir(valeur, espece_.champs[*i].type);
+  return i ? ecrireChamp(*i, valeur) : Refus{membreAbsent, ""};
+}
+
+std::optional<Refus> ObjetSimule::ecrireChamp(std::size_t i, const Valeur& valeur) {
+  std::optional<Valeur> converti = convertir(valeur, espece_.champs[i].type);
   if (!converti) {
     return Refus{typeIncompatible, ""};
   }
   valeurs_.resize(espece_.champs.size());
-  valeurs_[*i] = std::move(*converti);
+  valeurs_[i] = std::move(*converti);
   return std::nullopt;
 }
 

@@ -24,6 +24,7 @@ public:
   void ajouterReference() override;
   void libererReference() override;
   Issue<std::int32_t> identifiant(std::string_view nom) override;
+  const void* classe() const override { return &espece_; }
   Issue<Valeur> invoquer(std::int32_t id, Appel appel, std::span<const Valeur> arguments) override;
   Issue<std::vector<Valeur>> elements() override;
 
@@ -47,6 +48,8 @@ private:
 
   // The position of a declared field among the kind's fields.
   std::optional<std::size_t> positionChamp(std::string_view nom) const;
+  Valeur champ(std::size_t position) const;
+  std::optional<Refus> ecrireChamp(std::size_t position, const Valeur& valeur);
 
   const Espece& espece_;
   std::vector<std::optional<Valeur>> valeurs_; // by field, once one is written

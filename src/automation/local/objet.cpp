@@ -1,5 +1,8 @@
 // Objet on the in-process backend: the interface pointer is an ObjetLocal.
+#include <array>
 #include <fmt/format.h>
+#include <functional>
+#include <string>
 
 #include "automation/local/objet_local.h"
 
@@ -17,12 +20,46 @@ template <typename T> Resultat<T> resultat(Issue<T>&& issue) {
   return std::get<T>(std::move(issue));
 }
 
+// Identifiers kept per class and name: a slot is found by the class and the address of the
+// caller's name, and holds the name's bytes, so that a buffer reused for another name is
+// resolved again. Refusals are not kept.
+class Identifiants {
+public:
+  Issue<std::int32_t> resoudre(ObjetLocal& objet, std::string_view nom) {
+    const void* classe = objet.classe();
+    if (classe == nullptr) {
+      return objet.identifiant(nom);
+    }
+    const std::size_t h =
+        std::hash<const void*>()(classe) ^ (std::hash<const void*>()(nom.data()) * 31 + nom.size());
+    Place& place = places_[h % places_.size()];
+    if (place.classe == classe && place.adresse == nom.data() && place.nom == nom) {
+      return place.id;
+    }
+    Issue<std::int32_t> id = objet.identifiant(nom);
+    if (const auto* trouve = std::get_if<std::int32_t>(&id)) {
+      place = {classe, nom.data(), std::string(nom), *trouve};
+    }
+    return id;
+  }
+
+private:
+  struct Place {
+    const void* classe = nullptr;
+    const char* adresse = nullptr;
+    std::string nom;
+    std::int32_t id = 0;
+  };
+  std::array<Place, 512> places_;
+};
+
 Resultat<Valeur> invoquer(void* pointeur, std::string_view membre, Appel appel,
                           std::span<const Valeur> arguments) {
   if (pointeur == nullptr) {
     return Faute(texteRefus({codes::exception, "objet absent"}));
   }
-  Issue<std::int32_t> id = local(pointeur)->identifiant(membre);
+  thread_local Identifiants identifiants;
+  Issue<std::int32_t> id = identifiants.resoudre(*local(pointeur), membre);
   if (auto* refus = std::get_if<Refus>(&id)) {
     return Faute(texteRefus(*refus));
   }
@@ -56,9 +93,15 @@ Resultat<Valeur> Objet::lire(std::string_view membre, std::span<const Valeur> ar
 
 Statut Objet::ecrire(std::string_view membre, std::span<const Valeur> arguments,
                      const Valeur& valeur) const {
-  std::vector<Valeur> tous(arguments.begin(), arguments.end());
-  tous.push_back(valeur);
-  Resultat<Valeur> r = invoquer(pointeur_, membre, Appel::Ecriture, tous);
+  // The written value goes last; without indices it is the only argument, passed as it is.
+  std::vector<Valeur> tous;
+  std::span<const Valeur> passes(&valeur, 1);
+  if (!arguments.empty()) {
+    tous.assign(arguments.begin(), arguments.end());
+    tous.push_back(valeur);
+    passes = tous;
+  }
+  Resultat<Valeur> r = invoquer(pointeur_, membre, Appel::Ecriture, passes);
   if (!r) {
     return r.faute();
   }

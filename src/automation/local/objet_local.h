@@ -53,6 +53,9 @@ public:
 
   // Member lookup, without regard to letter case. An unknown name is refused with nomInconnu.
   virtual Issue<std::int32_t> identifiant(std::string_view nom) = 0;
+  // The class whose objects all give a name the same identifier, for the caller to keep it
+  // (as a COM client keeps DISPIDs); null when each object resolves its own names.
+  virtual const void* classe() const { return nullptr; }
   // Invocation. For Appel::Ecriture the written value is the last argument.
   virtual Issue<Valeur> invoquer(std::int32_t id, Appel appel,
                                  std::span<const Valeur> arguments) = 0;

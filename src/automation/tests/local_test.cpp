@@ -18,6 +18,7 @@ public:
     }
   }
   Issue<std::int32_t> identifiant(std::string_view nom) override {
+    ++resolutions;
     if (nom.size() == 6 && (nom == "Valeur" || nom == "VALEUR" || nom == "valeur")) {
       return 7;
     }
@@ -38,9 +39,12 @@ public:
     return valeur;
   }
   Issue<std::vector<Valeur>> elements() override { return std::vector<Valeur>{valeur, valeur}; }
+  const void* classe() const override { return classeDeclaree; }
 
+  const void* classeDeclaree = nullptr;
   int references = 0;
   int invocations = 0;
+  int resolutions = 0;
   Valeur valeur = Valeur::entier(1);
 
 private:
@@ -87,6 +91,39 @@ TEST(ObjetLocal, AppelsParNomSansEgardALaCasse) {
   Resultat<Valeur> refuse = objet.appeler("Valeur");
   ASSERT_FALSE(refuse);
   EXPECT_EQ(refuse.faute().texte(), "Une exception s'est produite. (méthode refusée)");
+}
+
+// A name is resolved once per class, whatever the object of the class; a name whose buffer
+// now holds another name, an unknown name, and an object without a class are resolved again.
+TEST(ObjetLocal, IdentifiantsGardesParClasse) {
+  static const int uneClasse = 0;
+  int vivants = 0;
+  auto* a = new Compteur(vivants);
+  auto* b = new Compteur(vivants);
+  auto* sansClasse = new Compteur(vivants);
+  a->classeDeclaree = b->classeDeclaree = &uneClasse;
+  Objet objetA = objetLocal(a);
+  Objet objetB = objetLocal(b);
+  Objet objetSansClasse = objetLocal(sansClasse);
+
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(objetA.lire("Valeur"));
+    ASSERT_TRUE(objetB.ecrire("Valeur", {}, Valeur::entier(i)));
+    ASSERT_TRUE(objetSansClasse.lire("Valeur"));
+  }
+  EXPECT_EQ(a->resolutions + b->resolutions, 1);
+  EXPECT_EQ(sansClasse->resolutions, 3);
+
+  std::string nom = "valeur";
+  ASSERT_TRUE(objetA.lire(nom));
+  const int avant = a->resolutions;
+  nom.replace(0, 6, "Absent");
+  for (int i = 0; i < 2; ++i) {
+    Resultat<Valeur> inconnu = objetA.lire(nom);
+    ASSERT_FALSE(inconnu);
+    EXPECT_EQ(inconnu.faute().texte(), "Nom inconnu.");
+  }
+  EXPECT_EQ(a->resolutions, avant + 2);
 }
 
 TEST(ObjetLocal, TexteDesRefus) {

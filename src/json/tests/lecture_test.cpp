@@ -193,9 +193,10 @@ TEST(Lecture, TextesQuiNeSontPasDuJson) {
 // A record is read as the text is parsed (its lists element by element, its raw values as text)
 // exactly as from the whole tree: same fields, same first failure in document order, repeated
 // keys, other cases and the nesting bound included.
-TEST(Lecture, UnEnregistrementLuAuFilDuTexteCommeDepuisSonArbre) {
+// Documents read field by field, list by list, raw value by raw value, with their faults.
+std::vector<std::string> documentsVaries() {
   const std::string profond = std::string(1000, '[') + std::string(1000, ']');
-  const std::string cas[] = {
+  return {
       R"({"lignes":[{"compte":"411","montant":1.5},{"compte":"401"}],)"
       R"("data":{"a":[1,2.50,"é\n",true,null,-0e3],"b":{},"c":[[],[{}]]}})",
       R"({"Lignes":[{"compte":"1"}],"lignes":null})",
@@ -218,8 +219,13 @@ TEST(Lecture, UnEnregistrementLuAuFilDuTexteCommeDepuisSonArbre) {
       R"({"data":)" + profond + "}",
       R"({"lignes":[)" + profond.substr(1, 1998) + "]}",
       R"({"data":[)" + profond.substr(2, 1996) + "]}",
+      "{\"methode\":\"caf\xE9\",\"data\":[\"\xF0\x9F\x98\x80\xC0\"]}",
+      "\xEF\xBB\xBF{}",
   };
-  for (const std::string& texte : cas) {
+}
+
+TEST(Lecture, UnEnregistrementLuAuFilDuTexteCommeDepuisSonArbre) {
+  for (const std::string& texte : documentsVaries()) {
     SCOPED_TRACE(texte.substr(0, 120));
     Document auFil{.methode = "avant"};
     const Statut lu = lire(texte, auFil);
@@ -233,7 +239,77 @@ TEST(Lecture, UnEnregistrementLuAuFilDuTexteCommeDepuisSonArbre) {
     } else {
       EXPECT_EQ(lu.faute().texte(), attendu.faute().texte());
     }
+    Document enPlace{.methode = "avant"};
+    const Statut luEnPlace = lireEnPlace(std::string(texte), enPlace);
+    ASSERT_EQ(luEnPlace.ok(), lu.ok());
+    EXPECT_EQ(luEnPlace ? *ecrire(enPlace) : luEnPlace.faute().texte(),
+              lu ? *ecrire(auFil) : lu.faute().texte());
   }
+}
+
+struct Enveloppe {
+  std::string methode;
+  Brut data;
+};
+
+} // namespace
+
+template <> struct Champs<Enveloppe> {
+  static constexpr auto liste =
+      std::tuple{champ("methode", &Enveloppe::methode), champ("data", &Enveloppe::data)};
+};
+
+namespace {
+
+// A raw value bound while its document is parsed gives the record, or the first fault, that
+// reading its text gives; the binding is chosen from the members read before it.
+TEST(Lecture, UnBrutLieAuFilDuTexteCommeDepuisSonTexte) {
+  int choix = 0;
+  auto lierSiDocument = [&](std::string_view cle, const Valeur& racine) {
+    ++choix;
+    EXPECT_EQ(cle, "data");
+    const bool document = !racine.membres.empty() && racine.membres.front().cle == "methode" &&
+                          racine.membres.front().valeur.texte == "document";
+    return document ? lierA<Document>() : nullptr;
+  };
+  for (const std::string& texte : documentsVaries()) {
+    SCOPED_TRACE(texte.substr(0, 120));
+    Enveloppe e;
+    choix = 0;
+    if (!lire(R"({"methode":"document","data":)" + texte + "}", e, lierSiDocument)) {
+      continue; // not one JSON value
+    }
+    EXPECT_EQ(choix, 1);
+    Document lie{.methode = "avant"}; // replaced whole
+    const Statut lu = e.data.lier(lie);
+    Document depuisTexte;
+    const Statut attendu = lire(e.data.texte(), depuisTexte);
+    ASSERT_EQ(lu.ok(), attendu.ok()) << (lu ? attendu.faute().texte() : lu.faute().texte());
+    if (lu) {
+      EXPECT_EQ(*ecrire(lie), *ecrire(depuisTexte));
+    } else {
+      EXPECT_EQ(lu.faute().texte(), attendu.faute().texte());
+    }
+  }
+
+  // Taken once, or by a record of another type, or without a binding: read from the text.
+  Enveloppe e;
+  ASSERT_TRUE(lire(R"({"methode":"document","data":{"methode":"m","lignes":[{"compte":"1"}]}})", e,
+                   lierSiDocument));
+  Document premier;
+  Document second;
+  ASSERT_TRUE(e.data.lier(premier));
+  ASSERT_TRUE(e.data.lier(second));
+  EXPECT_EQ(*ecrire(premier), *ecrire(second));
+  EXPECT_EQ(premier.lignes.size(), 1u);
+  Enveloppe autre;
+  ASSERT_TRUE(e.data.lier(autre));
+  EXPECT_EQ(autre.methode, "m");
+  Enveloppe apres;
+  ASSERT_TRUE(lire(R"({"data":{"ligne":2},"methode":"document"})", apres, lierSiDocument));
+  Document d;
+  ASSERT_TRUE(apres.data.lier(d));
+  EXPECT_EQ(d.ligne, 2);
 }
 
 // The decoder's message names the place and the fault, never the bytes read: a file that is

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "json/stricte.h"
+
+namespace vandrake::json::detail {
+namespace {
+
+using nlohmann::json;
+
+// The events of a parse, as one text.
+struct Journal {
+  std::string evenements;
+
+  bool null() { return ajouter("N"); }
+  bool boolean(bool b) { return ajouter(b ? "T" : "F"); }
+  bool number_integer(json::number_integer_t) { return ajouter("#"); }
+  bool number_unsigned(json::number_unsigned_t) { return ajouter("#"); }
+  bool number_float(json::number_float_t, const json::string_t&) { return ajouter("#"); }
+  bool string(json::string_t& s) { return ajouterTexte('s', s); }
+  bool binary(json::binary_t&) { return false; }
+  bool start_object(std::size_t) { return ajouter("{"); }
+  bool key(json::string_t& s) { return ajouterTexte('k', s); }
+  bool end_object() { return ajouter("}"); }
+  bool start_array(std::size_t) { return ajouter("["); }
+  bool end_array() { return ajouter("]"); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    faute = e.id;
+    return false;
+  }
+  int faute = 0;
+  bool ajouterTexte(char sorte, const std::string& s) {
+    evenements += sorte;
+    evenements += std::to_string(s.size());
+    evenements += ':';
+    return ajouter(s);
+  }
+  bool ajouter(const std::string& e) {
+    evenements += e;
+    evenements += ' ';
+    return true;
+  }
+};
+
+// What the strict reader reads, the library reads too, with the same events; the documents
+// of every day are read by the strict reader itself.
+TEST(LectureStricte, CeQuElleLitLaBibliothequeLeLitDeMeme) {
+  const std::vector<std::string> valides = {
+      R"({"methode":"compta.collaborateur.create","data":{"matricule":"M1","nom":"Nom"}})",
+      R"({"fichier":"/tmp/dossiers/S/om/r000001.json"})",
+      " \t\r\n[1, -0, 0.5, -12.25e+3, 1E-2, 9223372036854775808, true, false, null] \n",
+      R"({"a":{},"b":[],"c":[[{}],{"d":[]}],"":"","e":"\"\\\/\b\f\n\r\t"})",
+      R"(["\u0041\u00e9\u20ac\ud83d\ude00\u0000", "é€😀", "\uFFFF\uD7FF\uE000"])",
+      "\"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"",
+      "0",
+      "\"\"",
+  };
+  const std::vector<std::string> pieges = {
+      "",
+      " ",
+      "01",
+      "-",
+      "1.",
+      ".5",
+      "1e",
+      "1e+",
+      "+1",
+      "[1,]",
+      "{\"a\":1,}",
+      "{,}",
+      "[,1]",
+      "{\"a\" 1}",
+      "{1:2}",
+      "[1 2]",
+      "tru",
+      "nul",
+      "True",
+      "[\"a\nb\"]",
+      "\"\x01\"",
+      "\"\\x\"",
+      "\"\\u12\"",
+      "\"\\uD800\"",
+      "\"\\uDC00\"",
+      "\"\\uD800\\u0041\"",
+      "\"\xC0\x80\"",
+      "\"\xED\xA0\x80\"",
+      "\"\xF4\x90\x80\x80\"",
+      "\"\xF5\x80\x80\x80\"",
+      "\"\x80\"",
+      "\"abc",
+      "{\"a\":1}}",
+      "[1]x",
+      "\xC3\xA9",
+      "[\"\xE0\x80\x80\"]",
+      "\"\xE2\x82\"",
+      "{\"a\":[}",
+  };
+  std::vector<std::string> cas = pieges;
+  for (const std::string& v : valides) {
+    Journal strict;
+    EXPECT_EQ(LectureStricte(v, strict).lire(), IssueStricte::lue) << v;
+    cas.push_back(v);
+    // Every prefix, and every byte replaced by one that changes the grammar.
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      cas.push_back(v.substr(0, i));
+      for (char c : std::string("\"\\{}[],:0-.e\x01\x80 u")) {
+        std::string variante = v;
+        variante[i] = c;
+        cas.push_back(variante);
+      }
+    }
+  }
+  int lues = 0;
+  for (const std::string& texte : cas) {
+    Journal strict;
+    if (LectureStricte(texte, strict).lire() != IssueStricte::lue) {
+      continue;
+    }
+    ++lues;
+    Journal bibliotheque;
+    if (!json::sax_parse(texte, &bibliotheque)) {
+      // A number beyond every double, which the text is rid of before it is read.
+      EXPECT_EQ(bibliotheque.faute, 406) << texte;
+      continue;
+    }
+    EXPECT_EQ(strict.evenements, bibliotheque.evenements) << texte;
+  }
+  EXPECT_GT(lues, static_cast<int>(valides.size()));
+}
+
+// A refused event stops the reading.
+TEST(LectureStricte, UnEvenementRefuseArreteLaLecture) {
+  struct Refus : Journal {
+    bool start_array(std::size_t) { return false; }
+  } refus;
+  EXPECT_EQ(LectureStricte(std::string_view(R"({"a":[1]})"), refus).lire(), IssueStricte::arretee);
+  EXPECT_EQ(refus.evenements, "{ k1:a ");
+}
+
+} // namespace
+} // namespace vandrake::json::detail
