@@ -92,7 +92,7 @@ TEST_F(Reservation, UneDemandeInterrompueNEstPasRejouee) {
   for (const auto& c : cas) {
     EXPECT_EQ(arbre.lire("dossiers/A/om/archives_erreurs/" + std::string(c.nom)), collaborateur);
   }
-  EXPECT_EQ(arbre.noms("dossiers/A/om/.en-cours"), std::vector<std::string>{".garde"});
+  EXPECT_EQ(arbre.marques("dossiers/A/om"), std::vector<std::string>{".garde"});
   EXPECT_EQ(collaborateurs(), 0u);
   const std::vector<std::string> etapes = arbre.journal("dossiers/A/om/logs_erreurs", "complet");
   EXPECT_TRUE(contient(etapes, "Marque d'un traitement précédent (processus 4242, début "
@@ -128,7 +128,7 @@ TEST_F(Reservation, UneReponseDonneeSansArchivageEstRepeteeSansRappelerSage) {
   Execution derniere = arbre.lancer({"dossiers/A/om/c.json"});
   EXPECT_EQ(derniere.statut, 0);
   EXPECT_EQ(arbre.lire("dossiers/A/om/archives/c.json"), collaborateur);
-  EXPECT_TRUE(arbre.noms("dossiers/A/om/.en-cours").empty());
+  EXPECT_TRUE(arbre.marques("dossiers/A/om").empty());
   EXPECT_EQ(collaborateurs(), 1u);
 }
 
@@ -146,7 +146,7 @@ TEST_F(Reservation, SeuleUneEcritureLaisseUneTraceEtElleDisparaitALArchivage) {
   EXPECT_EQ(arbre.noms("dossiers/A/om/archives"), std::vector<std::string>{"bon.json"});
   EXPECT_EQ(arbre.noms("dossiers/A/om/archives_erreurs"),
             (std::vector<std::string>{"controle.json", "mauvais.json"}));
-  EXPECT_TRUE(arbre.noms("dossiers/A/om/.en-cours").empty());
+  EXPECT_TRUE(arbre.marques("dossiers/A/om").empty());
 
   // A marker named as a request is no request.
   arbre.ecrire("dossiers/A/om/.en-cours/x.json", "{}");
@@ -164,7 +164,7 @@ TEST_F(Reservation, UneMarqueSansSaDemandeEstRetireeParUnBalayage) {
   Execution balayage = arbre.lancer({});
   ASSERT_EQ(balayage.reponse().size(), 1u) << balayage.sortie;
   EXPECT_EQ(balayage.reponse()[0]["reponse"]["ok"], true) << balayage.sortie;
-  EXPECT_EQ(arbre.noms("dossiers/A/om/.en-cours"),
+  EXPECT_EQ(arbre.marques("dossiers/A/om"),
             (std::vector<std::string>{".garde", "tenue.json"}));
 
   arbre.demande("A", "partie.json",
