@@ -100,6 +100,33 @@ TEST_F(Reservation, UneDemandeInterrompueNEstPasRejouee) {
       << testing::PrintToString(etapes);
 }
 
+// What a process killed in the middle leaves in its slot of the company's shared file of claims:
+// a request begun is answered DEMANDE_INTERROMPUE, not run again; an archived one whose answer
+// was not delivered gets that answer when its path is sent again. Nothing is left after.
+TEST_F(Reservation, UneCaseLaisseeParUnProcessusTueEstRetrouvee) {
+  arbre.demande("A", "c.json", collaborateur);
+  arbre.demande("A", "archives/d.json", collaborateur);
+  const std::string debut = R"(","processus":4242,"debut":"2026-01-01 10:00:00.000","jour":1})";
+  std::string cases = std::string(R"({"demande":"c.json)") + debut + "\n";
+  cases.resize(8192, '\0');
+  cases += std::string(R"({"demande":"d.json)") + debut + "\n" +
+           R"({"reponse":{"ok":true,"identifiant":"M777","dureeMs":3}})" + "\n";
+  arbre.ecrire("dossiers/A/om/.en-cours/.reclamations", cases + '\0');
+
+  EXPECT_EQ(code(arbre.lancer({"dossiers/A/om/c.json"}).reponse()), "DEMANDE_INTERROMPUE");
+  Execution travailleur = arbre.lancer({"--worker"}, "{\"fichier\":\"dossiers/A/om/d.json\"}\n");
+  EXPECT_TRUE(contientTexte(travailleur.sortie, R"({"ok":true,"identifiant":"M777")"))
+      << travailleur.sortie;
+
+  EXPECT_EQ(arbre.lire("dossiers/A/om/archives_erreurs/c.json"), collaborateur);
+  EXPECT_TRUE(contient(arbre.journal("dossiers/A/om/logs_erreurs", "c"),
+                       "Marque d'un traitement précédent (processus 4242, début "
+                       "2026-01-01 10:00:00.000)"));
+  EXPECT_TRUE(arbre.marques("dossiers/A/om").empty());
+  EXPECT_EQ(arbre.lancer({}).reponse(), json::array());
+  EXPECT_EQ(collaborateurs(), 0u);
+}
+
 // Answered, then the move fails ("archives" cannot be a folder): the marker keeps the answer;
 // the next runs repeat it without calling Sage, retry the move, and say so.
 TEST_F(Reservation, UneReponseDonneeSansArchivageEstRepeteeSansRappelerSage) {
@@ -164,8 +191,7 @@ TEST_F(Reservation, UneMarqueSansSaDemandeEstRetireeParUnBalayage) {
   Execution balayage = arbre.lancer({});
   ASSERT_EQ(balayage.reponse().size(), 1u) << balayage.sortie;
   EXPECT_EQ(balayage.reponse()[0]["reponse"]["ok"], true) << balayage.sortie;
-  EXPECT_EQ(arbre.marques("dossiers/A/om"),
-            (std::vector<std::string>{".garde", "tenue.json"}));
+  EXPECT_EQ(arbre.marques("dossiers/A/om"), (std::vector<std::string>{".garde", "tenue.json"}));
 
   arbre.demande("A", "partie.json",
                 R"({"methode":"compta.collaborateur.create",)"
