@@ -572,9 +572,9 @@ std::vector<ReclamationEnCours> ReclamationsEnCours(std::string_view om) {
         continue;
       }
       Marque m;
-      Resultat<std::string> texte = plateforme::lireFichier(plateforme::joindre(dossier, e.nom));
+      Resultat<std::string> texte = FichierVerrouille::lire(plateforme::joindre(dossier, e.nom));
       if (!texte || !json::lire(*texte, m)) {
-        m = Marque{}; // held (unreadable under Windows) or cut short
+        m = Marque{}; // cut short by a stop
       }
       liste.push_back({e.nom, m.processus, m.debut});
     }

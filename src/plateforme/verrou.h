@@ -1,5 +1,6 @@
 // A small file held open under an exclusive lock: a process that dies leaves it unlocked, so
-// another process can tell a holder that is alive from one that is gone.
+// another process can tell a holder that is alive from one that is gone. Its content stays
+// readable by others (`lireFichier`) while it is held.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,9 @@ public:
 
   // Takes the lock of an existing file that no live process holds.
   static Resultat<OuvertureVerrou> reprendre(std::string_view chemin);
+
+  // The content of the file at `chemin`, held or not, taking no lock.
+  static Resultat<std::string> lire(std::string_view chemin);
 
   FichierVerrouille(FichierVerrouille&& autre) noexcept;
   FichierVerrouille& operator=(FichierVerrouille&& autre) noexcept;

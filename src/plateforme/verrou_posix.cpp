@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "plateforme/fichiers.h"
 #include "plateforme/verrou.h"
 
 namespace vandrake::plateforme {
@@ -143,6 +144,10 @@ Resultat<OuvertureVerrou> FichierVerrouille::reprendre(std::string_view chemin) 
     return contenu.faute();
   }
   return OuvertureVerrou{EtatVerrou::libre, std::move(fichier), std::move(*contenu)};
+}
+
+Resultat<std::string> FichierVerrouille::lire(std::string_view chemin) {
+  return lireFichier(chemin);
 }
 
 // Written over the old content, then cut to its size: a file emptied first and written again is

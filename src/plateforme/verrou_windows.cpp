@@ -17,10 +17,18 @@ HANDLE poignee(std::intptr_t p) {
   return reinterpret_cast<HANDLE>(p);
 }
 
-bool verrouiller(HANDLE h) {
+OVERLAPPED zoneA(std::uint64_t position) {
   OVERLAPPED zone{};
-  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                    &zone) != 0;
+  zone.Offset = static_cast<DWORD>(position);
+  zone.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return zone;
+}
+
+// One byte far past the content: Windows enforces byte-range locks on reads, and a held file
+// stays readable by others.
+bool verrouiller(HANDLE h) {
+  OVERLAPPED zone = zoneA(FichierPartage::debutVerrous);
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &zone) != 0;
 }
 
 Statut ecrireTout(HANDLE h, std::string_view octets) {
@@ -100,6 +108,17 @@ Resultat<OuvertureVerrou> FichierVerrouille::reprendre(std::string_view chemin) 
   return OuvertureVerrou{EtatVerrou::libre, std::move(fichier), std::move(*contenu)};
 }
 
+// Shared for deleting too: its holder keeps the right to remove it.
+Resultat<std::string> FichierVerrouille::lire(std::string_view chemin) {
+  windows::Poignee h(CreateFileW(windows::large(chemin).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h.get() == INVALID_HANDLE_VALUE) {
+    return windows::raisonSysteme();
+  }
+  return lireTout(h.get());
+}
+
 Statut FichierVerrouille::remplacer(std::string_view contenu, bool surDisque) {
   HANDLE h = poignee(poignee_);
   LARGE_INTEGER debut{};
@@ -149,17 +168,6 @@ Resultat<std::optional<FichierPartage>> FichierPartage::ouvrir(std::string_view 
   }
   return std::optional(FichierPartage(reinterpret_cast<std::intptr_t>(h)));
 }
-
-namespace {
-
-OVERLAPPED zoneA(std::uint64_t position) {
-  OVERLAPPED zone{};
-  zone.Offset = static_cast<DWORD>(position);
-  zone.OffsetHigh = static_cast<DWORD>(position >> 32);
-  return zone;
-}
-
-} // namespace
 
 Resultat<bool> FichierPartage::prendre(std::uint64_t position) {
   OVERLAPPED zone = zoneA(position);

@@ -14,19 +14,27 @@ using essai::DossierTemporaire;
 
 constexpr std::size_t tailleCase = 8192;
 
-// The shared file of a company as processes left it: one slot per text, each ended by a NUL.
-void poserCases(const DossierTemporaire& t, const std::vector<std::string>& cases) {
+// One folder for the program, each test in a company of its own: it is removed after the shared
+// files the claims keep open are closed, at exit, as Windows removes no folder before.
+const DossierTemporaire& t() {
+  static const DossierTemporaire dossier;
+  return dossier;
+}
+
+// The shared file of the company `om` as processes left it: one slot per text, ended by a NUL.
+void poserCases(std::string_view om, const std::vector<std::string>& cases) {
   std::string octets;
   for (const std::string& c : cases) {
     std::string kase = c + '\0';
     kase.resize(tailleCase, '\0');
     octets += kase;
   }
-  t.fichier("A/om/.en-cours/.reclamations", octets);
+  t().fichier(std::string(om) + "/.en-cours/.reclamations", octets);
 }
 
-bool caseVide(const DossierTemporaire& t, std::size_t k) {
-  Resultat<std::string> octets = plateforme::lireFichier(t / "A/om/.en-cours/.reclamations");
+bool caseVide(std::string_view om, std::size_t k) {
+  Resultat<std::string> octets =
+      plateforme::lireFichier(t() / (std::string(om) + "/.en-cours/.reclamations"));
   return octets && (octets->size() <= k * tailleCase || (*octets)[k * tailleCase] == '\0');
 }
 
@@ -38,10 +46,9 @@ model::Reponse reussie() {
 }
 
 TEST(Reclamation, UnNomNeSeReclameQuUneFoisEtSeLitSansVerrou) {
-  DossierTemporaire t;
-  const std::string om = t.dossier("A/om");
-  const std::string c = t.fichier("A/om/c.json", "{}");
-  const std::string d = t.fichier("A/om/d.json", "{}");
+  const std::string om = t().dossier("une/om");
+  const std::string c = t().fichier("une/om/c.json", "{}");
+  const std::string d = t().fichier("une/om/d.json", "{}");
 
   auto prise = Reclamation::Prendre(c);
   ASSERT_TRUE(prise && *prise) << (prise ? "" : prise.faute().texte());
@@ -97,12 +104,13 @@ TEST(Reclamation, UneCaseLaisseeParUnProcessusArreteDevientSaMarque) {
        true},
       {"réponse coupée", entete + R"({"reponse":{"ok":tr)", false},
   };
-  for (const auto& c : cas) {
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    const auto& c = cas[i];
     SCOPED_TRACE(c.nom);
-    DossierTemporaire t;
-    const std::string fichier = t.fichier("A/om/c.json", "{}");
-    poserCases(t, {"", c.kase});
-    ASSERT_EQ(ReclamationsEnCours(t / "A/om").size(), 1u);
+    const std::string om = "arretee-" + std::to_string(i) + "/om";
+    const std::string fichier = t().fichier(om + "/c.json", "{}");
+    poserCases(om, {"", c.kase});
+    ASSERT_EQ(ReclamationsEnCours(t() / om).size(), 1u);
 
     auto examen = Reclamation::Examiner(fichier);
     ASSERT_TRUE(examen) << examen.faute().texte();
@@ -112,7 +120,7 @@ TEST(Reclamation, UneCaseLaisseeParUnProcessusArreteDevientSaMarque) {
     EXPECT_EQ(m.debut, "2026-01-01 10:00:00.000");
     EXPECT_EQ(m.reponse.has_value(), c.reponse);
     EXPECT_EQ(m.empreinte, c.reponse ? "e" : "");
-    EXPECT_TRUE(caseVide(t, 1));
+    EXPECT_TRUE(caseVide(om, 1));
     EXPECT_TRUE(plateforme::infoFichier(CheminMarque(fichier))->existe);
     ASSERT_TRUE(examen->reprise->Liberer());
     EXPECT_FALSE(plateforme::infoFichier(CheminMarque(fichier))->existe);
@@ -123,17 +131,16 @@ TEST(Reclamation, UneCaseLaisseeParUnProcessusArreteDevientSaMarque) {
 // A claim neither released nor archived outlives its object and its slot as a marker holding its
 // answer; a scan removes the slots of stopped processes whose request is gone.
 TEST(Reclamation, CeQuiNEstPasLibereSurvitEnMarque) {
-  DossierTemporaire t;
-  const std::string om = t.dossier("A/om");
-  const std::string c = t.fichier("A/om/c.json", "{}");
-  poserCases(t, {"", R"({"demande":"partie.json","processus":1,"debut":"x","jour":1})"
-                     "\n"});
+  const std::string om = t().dossier("survie/om");
+  const std::string c = t().fichier("survie/om/c.json", "{}");
+  poserCases("survie/om", {"", R"({"demande":"partie.json","processus":1,"debut":"x","jour":1})"
+                               "\n"});
   {
     auto prise = Reclamation::Prendre(c);
     ASSERT_TRUE(prise && *prise);
     ASSERT_TRUE((*prise)->Enregistrer(reussie(), "e", false));
   }
-  EXPECT_TRUE(caseVide(t, 0));
+  EXPECT_TRUE(caseVide("survie/om", 0));
   {
     auto examen = Reclamation::Examiner(c);
     ASSERT_TRUE(examen);
@@ -144,8 +151,8 @@ TEST(Reclamation, CeQuiNEstPasLibereSurvitEnMarque) {
   }
 
   RetirerMarquesOrphelines(om);
-  EXPECT_TRUE(caseVide(t, 1));
-  EXPECT_FALSE(plateforme::infoFichier(t / "A/om/.en-cours/partie.json")->existe);
+  EXPECT_TRUE(caseVide("survie/om", 1));
+  EXPECT_FALSE(plateforme::infoFichier(t() / "survie/om/.en-cours/partie.json")->existe);
   EXPECT_TRUE(plateforme::infoFichier(CheminMarque(c))->existe); // its request is still there
 }
 
