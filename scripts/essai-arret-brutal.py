@@ -186,8 +186,10 @@ class Arbre:
             # with that answer, for a resend of the path that the feeding program, answered, will
             # not make.
             restes += [".en-cours/" + n for n in os.listdir(en_cours)
-                       if not (n in self.livrees and lieux.get(n, "om") != "om"
-                               and "reponse" in lire_json(os.path.join(en_cours, n)))]
+                       if n != ".reclamations"
+                       and not (n in self.livrees and lieux.get(n, "om") != "om"
+                                and "reponse" in lire_json(os.path.join(en_cours, n)))]
+            restes += [f".en-cours/.reclamations case {k}" for k in reclamations(en_cours)]
         if restes:
             fautes.append(f"fichiers restants : {restes}")
         try:
@@ -225,6 +227,17 @@ def lire_json(chemin):
             return json.load(f)
     except ValueError:
         return {}
+
+
+def reclamations(en_cours, taille=8192):
+    """The slots of the company's shared file of claims that still hold one."""
+    try:
+        with open(os.path.join(en_cours, ".reclamations"), "rb") as f:
+            octets = f.read()
+    except FileNotFoundError:
+        return []
+    cases = (octets[k:k + taille] for k in range(0, len(octets), taille))
+    return [k for k, c in enumerate(cases) if c.split(b"\0")[0].strip()]
 
 
 def reponses_travailleur(sortie):

@@ -119,7 +119,7 @@ SocieteEtat societe(const std::string& racine, const std::string& nom, std::int6
     s.connexion = connexion.faute().texte();
     eleverStatut(s.statut, aVoirMaintenant);
   }
-  const std::vector<pending::ReclamationVue> vues = pending::ReclamationsEnCours(om);
+  const std::vector<pending::ReclamationVue> vues = pending::ReclamationsVues(om);
   for (const pending::ReclamationVue& v : vues) {
     // A marker whose request left "om" is an answer kept for a resend, or one the next scan
     // removes.

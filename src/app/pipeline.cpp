@@ -211,6 +211,7 @@ struct Reserve {
   std::optional<pending::ReservationCle> cle;
   bool cleVue = false; // the store of keys gave the answer
   bool enCours = false;
+  std::optional<pending::Garde> garde; // the request's name locked since it was examined
 };
 
 // The digest kept with an answer to tell the answered request from another one dropped under
@@ -243,7 +244,7 @@ Reserve reprendre(const std::string& fichier, std::string_view chemin) {
     return {.enCours = true};
   }
   if (examen->etat == pending::EtatReclamation::libre) {
-    return {};
+    return {.garde = std::move(examen->garde)};
   }
   Reserve r{.reclamation = std::move(examen->reprise)};
   const pending::Marque& marque = r.reclamation->marque();
@@ -340,18 +341,13 @@ std::optional<model::Reponse> reserverCle(Reserve& reserve, const std::string& o
 // The claim taken once the checks pass; a response when the request may not be written.
 std::optional<model::Reponse> reserver(Reserve& reserve, const std::string& fichier,
                                        std::string_view chemin) {
-  Resultat<std::optional<pending::Reclamation>> prise = pending::Reclamation::Prendre(fichier);
+  Resultat<std::optional<pending::Reclamation>> prise =
+      pending::Reclamation::Prendre(fichier, std::move(reserve.garde));
+  reserve.garde.reset();
   if (!prise) {
     return reservationImpossible(prise.faute());
   }
   if (!*prise) {
-    reserve.enCours = true;
-    return enCours(chemin);
-  }
-  // Handled and archived by another process since it was read.
-  Resultat<plateforme::InfoFichier> info = plateforme::infoFichier(fichier);
-  if (info && !info->existe) {
-    (void)(*prise)->Liberer();
     reserve.enCours = true;
     return enCours(chemin);
   }

@@ -60,23 +60,28 @@ Erreurs communes à toutes les méthodes :
 )md";
 
 constexpr std::string_view apresCommuns =
-    R"md(Une demande n'est jamais écrite deux fois. Quand ses contrôles sont passés, juste avant la
-première écriture dans SAGE, le programme pose une marque `om/.en-cours/<nom de la demande>`
-(créée d'un coup, déjà remplie et verrouillée : `flock` sous Linux, `LockFileEx` et un partage sans
-écriture sous Windows) qui porte le processus et l'heure du début, et la garde verrouillée jusqu'à
-l'archivage, après lequel il la retire ; en mode fichier unique et dans le travailleur, la marque
-reçoit la réponse avant l'archivage et n'est retirée qu'une fois la réponse écrite sur la sortie.
-Un processus arrêté entre l'archivage et la réponse laisse ainsi sa réponse dans la marque : le
-même chemin renvoyé reçoit cette réponse (code et textes inchangés, le journal dit « Demande déjà
-archivée, sa réponse répétée (traitement du processus …, début …) »), puis la marque est retirée ;
-la même demande redéposée sous ce nom (mêmes octets) reçoit aussi cette réponse sans rappeler SAGE,
-et une autre demande déposée sous ce nom est traitée comme neuve. Un processus qui meurt laisse sa
-marque sans verrou : la demande est alors `DEMANDE_INTERROMPUE`. Si l'archivage échoue après la réponse, la marque garde
-cette réponse : les passages suivants ne rappellent pas SAGE, réessaient le déplacement, répètent
-la réponse gardée (sortie du balayage, ligne du travailleur) et le disent par un avertissement. Une
-demande qui échoue avant toute écriture (lecture, décodage, résolution, contrôles) ne pose aucune
-marque. Les marques n'apparaissent jamais dans la sortie d'un balayage ni dans les archives, et un
-fichier du dossier `.en-cours` donné comme demande est refusé (`FICHIER_REFUSE`).
+    R"md(Une demande n'est jamais écrite deux fois. Chaque société garde un fichier partagé,
+`om/.en-cours/.reclamations`, créé par la première inscription : dès qu'un processus regarde une
+demande, il verrouille son nom dans ce fichier (un octet loin au-delà de son contenu : verrou de description de fichier sous Linux,
+`LockFileEx` sous Windows) et le garde jusqu'à la fin de la demande ; un autre processus reçoit
+alors `DEMANDE_EN_COURS`. Quand ses contrôles sont passés, juste avant la première écriture dans
+SAGE, le programme inscrit la demande (son nom, le processus, l'heure du début) dans la case qu'il
+tient dans ce fichier, lisible par tout processus sans verrou ; en mode fichier unique et dans le
+travailleur, la case reçoit la réponse avant l'archivage, et n'est vidée qu'une fois la réponse
+écrite sur la sortie. Une case dont le nom n'est plus verrouillé est celle d'un processus mort :
+le processus suivant qui regarde ce nom en fait une marque `om/.en-cours/<nom de la demande>`, qui
+garde le processus, le début et la réponse éventuelle. Un processus arrêté entre l'archivage et la
+réponse laisse ainsi sa réponse : le même chemin renvoyé reçoit cette réponse (code et textes
+inchangés, le journal dit « Demande déjà archivée, sa réponse répétée (traitement du processus …,
+début …) »), puis la marque est retirée ; la même demande redéposée sous ce nom (mêmes octets)
+reçoit aussi cette réponse sans rappeler SAGE, et une autre demande déposée sous ce nom est traitée
+comme neuve. Une demande dont le traitement est mort après l'inscription est
+`DEMANDE_INTERROMPUE`. Si l'archivage échoue après la réponse, la marque garde cette réponse : les
+passages suivants ne rappellent pas SAGE, réessaient le déplacement, répètent la réponse gardée
+(sortie du balayage, ligne du travailleur) et le disent par un avertissement. Une demande qui
+échoue avant toute écriture (lecture, décodage, résolution, contrôles) n'inscrit rien. Les marques
+n'apparaissent jamais dans la sortie d'un balayage ni dans les archives, et un fichier du dossier
+`.en-cours` donné comme demande est refusé (`FICHIER_REFUSE`).
 
 Une demande peut porter une clé d'idempotence, `"cle"`, un texte de 1 à 200 octets choisi par le
 programme d'alimentation (un numéro de commande, un UUID) ; sans elle, rien ne change. Quand une

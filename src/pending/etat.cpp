@@ -1,10 +1,14 @@
 #include "pending/etat.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <fmt/format.h>
 #include <optional>
 
 #include "pending/cles.h"
+#include "pending/reclamation.h"
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/inspection.h"
@@ -120,7 +124,43 @@ std::optional<std::int64_t> lireJournal(const std::string& chemin, std::int64_t 
   return premier;
 }
 
+// Seconds since the epoch of a local time "2026-12-25 10:30:00[.mmm]"; none for another text.
+std::optional<std::int64_t> instantLocal(std::string_view date) {
+  std::tm t{};
+  const std::string texte(date.substr(0, 19));
+  if (texte.size() != 19 ||
+      std::sscanf(texte.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                  &t.tm_hour, &t.tm_min, &t.tm_sec) != 6) {
+    return std::nullopt;
+  }
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  t.tm_isdst = -1;
+  const std::time_t instant = std::mktime(&t);
+  return instant == static_cast<std::time_t>(-1) ? std::nullopt
+                                                 : std::optional<std::int64_t>(instant);
+}
+
 } // namespace
+
+std::vector<ReclamationVue> ReclamationsVues(std::string_view om) {
+  std::vector<ReclamationVue> vues;
+  for (ReclamationEnCours& r : ReclamationsEnCours(om)) {
+    ReclamationVue vue{.nom = std::move(r.nom),
+                       .processus = r.processus,
+                       .debut = std::move(r.debut),
+                       .vivant = true};
+    // Without a readable start, a process of that identifier is taken for it.
+    if (vue.processus != 0) {
+      vue.vivant =
+          plateforme::processusVivant(vue.processus, instantLocal(vue.debut).value_or(INT64_MAX));
+    }
+    Resultat<plateforme::InfoFichier> info = plateforme::infoFichier(joindre(om, vue.nom));
+    vue.demandePresente = info && info->existe;
+    vues.push_back(std::move(vue));
+  }
+  return vues;
+}
 
 std::string DossierEtat(std::string_view om) {
   return joindre(om, ".etat");

@@ -71,6 +71,22 @@ EchecsRecents LireEchecs(std::string_view om, std::int64_t depuis);
 // The interrupted requests recorded, checked or not, in name order.
 std::vector<Interruption> LireInterruptions(std::string_view om);
 
+// A claim as the person on call sees it: the process recorded and whether it still runs (judged
+// from its identifier and start, against reuse).
+struct ReclamationVue {
+  std::string nom; // of the request
+  std::int64_t processus = 0;
+  std::string debut;
+  bool vivant = false;
+  bool demandePresente = false; // the request is still in "om"
+};
+
+// The claims of the "om" folder `om`, in name order, read without touching any lock. A marker
+// that cannot be read or decoded is taken as held by a live process: on Windows a marker is empty
+// between its creation and its content. One left so by a stop is answered DEMANDE_INTERROMPUE by
+// the next run.
+std::vector<ReclamationVue> ReclamationsVues(std::string_view om);
+
 // Marks the interrupted request `nom` as checked; a failure when it has no record or is already
 // marked.
 Statut MarquerVu(std::string_view om, std::string_view nom);

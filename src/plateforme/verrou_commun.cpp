@@ -20,4 +20,19 @@ FichierVerrouille::~FichierVerrouille() {
   fermer();
 }
 
+FichierPartage::FichierPartage(FichierPartage&& autre) noexcept
+    : poignee_(std::exchange(autre.poignee_, invalide)) {}
+
+FichierPartage& FichierPartage::operator=(FichierPartage&& autre) noexcept {
+  if (this != &autre) {
+    fermer();
+    poignee_ = std::exchange(autre.poignee_, invalide);
+  }
+  return *this;
+}
+
+FichierPartage::~FichierPartage() {
+  fermer();
+}
+
 } // namespace vandrake::plateforme

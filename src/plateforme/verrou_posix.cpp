@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "plateforme/fichiers.h"
 #include "plateforme/verrou.h"
 
 namespace vandrake::plateforme {
@@ -145,6 +146,10 @@ Resultat<OuvertureVerrou> FichierVerrouille::reprendre(std::string_view chemin) 
   return OuvertureVerrou{EtatVerrou::libre, std::move(fichier), std::move(*contenu)};
 }
 
+Resultat<std::string> FichierVerrouille::lire(std::string_view chemin) {
+  return lireFichier(chemin);
+}
+
 // Written over the old content, then cut to its size: a file emptied first and written again is
 // flushed to the disk as it is closed on ext4 (auto_da_alloc), which `surDisque` leaves to choose.
 Statut FichierVerrouille::remplacer(std::string_view contenu, bool surDisque) {
@@ -165,6 +170,93 @@ Statut FichierVerrouille::supprimer() {
 }
 
 void FichierVerrouille::fermer() {
+  if (poignee_ != invalide) {
+    ::close(static_cast<int>(poignee_));
+    poignee_ = invalide;
+  }
+}
+
+// Locks of the open file description (not of the process): two opens of one process exclude each
+// other, and closing another descriptor of the file frees nothing.
+Resultat<std::optional<FichierPartage>> FichierPartage::ouvrir(std::string_view chemin,
+                                                               bool creer) {
+  const std::string nom(chemin);
+  const int d = ::open(nom.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (creer ? O_CREAT : 0), 0644);
+  if (d < 0) {
+    if (errno == ENOENT && !creer) {
+      return std::optional<FichierPartage>();
+    }
+    return raison();
+  }
+  return std::optional(FichierPartage(d));
+}
+
+namespace {
+
+int poserVerrou(int descripteur, short sorte, std::uint64_t position) {
+  struct flock zone {};
+  zone.l_type = sorte;
+  zone.l_whence = SEEK_SET;
+  zone.l_start = static_cast<off_t>(position);
+  zone.l_len = 1;
+  return ::fcntl(descripteur, F_OFD_SETLK, &zone);
+}
+
+} // namespace
+
+Resultat<bool> FichierPartage::prendre(std::uint64_t position) {
+  if (poserVerrou(static_cast<int>(poignee_), F_WRLCK, position) == 0) {
+    return true;
+  }
+  if (errno == EAGAIN || errno == EACCES) {
+    return false;
+  }
+  return raison();
+}
+
+void FichierPartage::rendre(std::uint64_t position) {
+  (void)poserVerrou(static_cast<int>(poignee_), F_UNLCK, position);
+}
+
+Resultat<std::string> FichierPartage::lire(std::size_t tampon) {
+  std::string contenu(tampon, '\0');
+  std::size_t total = 0;
+  for (;;) {
+    const ssize_t lus = ::pread(static_cast<int>(poignee_), contenu.data() + total,
+                                contenu.size() - total, static_cast<off_t>(total));
+    if (lus < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return raison();
+    }
+    total += static_cast<std::size_t>(lus);
+    // A regular file gives less than asked only at its end.
+    if (lus == 0 || total < contenu.size()) {
+      contenu.resize(total);
+      return contenu;
+    }
+    contenu.resize(2 * contenu.size());
+  }
+}
+
+Statut FichierPartage::ecrire(std::uint64_t position, std::string_view octets) {
+  const int d = static_cast<int>(poignee_);
+  while (!octets.empty()) {
+    const ssize_t ecrits = ::pwrite(d, octets.data(), octets.size(), static_cast<off_t>(position));
+    if (ecrits < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return raison();
+    }
+    octets.remove_prefix(static_cast<std::size_t>(ecrits));
+    position += static_cast<std::uint64_t>(ecrits);
+  }
+  return {};
+}
+
+void FichierPartage::fermer() {
   if (poignee_ != invalide) {
     ::close(static_cast<int>(poignee_));
     poignee_ = invalide;

@@ -17,10 +17,18 @@ HANDLE poignee(std::intptr_t p) {
   return reinterpret_cast<HANDLE>(p);
 }
 
-bool verrouiller(HANDLE h) {
+OVERLAPPED zoneA(std::uint64_t position) {
   OVERLAPPED zone{};
-  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                    &zone) != 0;
+  zone.Offset = static_cast<DWORD>(position);
+  zone.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return zone;
+}
+
+// One byte far past the content: Windows enforces byte-range locks on reads, and a held file
+// stays readable by others.
+bool verrouiller(HANDLE h) {
+  OVERLAPPED zone = zoneA(FichierPartage::debutVerrous);
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &zone) != 0;
 }
 
 Statut ecrireTout(HANDLE h, std::string_view octets) {
@@ -100,6 +108,17 @@ Resultat<OuvertureVerrou> FichierVerrouille::reprendre(std::string_view chemin) 
   return OuvertureVerrou{EtatVerrou::libre, std::move(fichier), std::move(*contenu)};
 }
 
+// Shared for deleting too: its holder keeps the right to remove it.
+Resultat<std::string> FichierVerrouille::lire(std::string_view chemin) {
+  windows::Poignee h(CreateFileW(windows::large(chemin).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h.get() == INVALID_HANDLE_VALUE) {
+    return windows::raisonSysteme();
+  }
+  return lireTout(h.get());
+}
+
 Statut FichierVerrouille::remplacer(std::string_view contenu, bool surDisque) {
   HANDLE h = poignee(poignee_);
   LARGE_INTEGER debut{};
@@ -126,6 +145,86 @@ Statut FichierVerrouille::supprimer() {
 }
 
 void FichierVerrouille::fermer() {
+  if (poignee_ != invalide) {
+    CloseHandle(poignee(poignee_));
+    poignee_ = invalide;
+  }
+}
+
+// Byte-range locks of the handle, which Windows enforces on reads and writes: they lie past any
+// content. The file is shared for everything, so that any process may read it (`lireFichier`).
+Resultat<std::optional<FichierPartage>> FichierPartage::ouvrir(std::string_view chemin,
+                                                               bool creer) {
+  const std::wstring nom = windows::large(chemin);
+  HANDLE h = CreateFileW(nom.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         creer ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (!creer && (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)) {
+      return std::optional<FichierPartage>();
+    }
+    return Faute(windows::texteErreur(code));
+  }
+  return std::optional(FichierPartage(reinterpret_cast<std::intptr_t>(h)));
+}
+
+Resultat<bool> FichierPartage::prendre(std::uint64_t position) {
+  OVERLAPPED zone = zoneA(position);
+  if (LockFileEx(poignee(poignee_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                 &zone)) {
+    return true;
+  }
+  const DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION) {
+    return false;
+  }
+  return Faute(windows::texteErreur(code));
+}
+
+void FichierPartage::rendre(std::uint64_t position) {
+  OVERLAPPED zone = zoneA(position);
+  (void)UnlockFileEx(poignee(poignee_), 0, 1, 0, &zone);
+}
+
+Resultat<std::string> FichierPartage::lire(std::size_t tampon) {
+  std::string contenu(tampon, '\0');
+  std::size_t total = 0;
+  for (;;) {
+    OVERLAPPED zone = zoneA(total);
+    const DWORD demande =
+        static_cast<DWORD>(std::min<std::size_t>(contenu.size() - total, 1u << 30));
+    DWORD lus = 0;
+    if (!ReadFile(poignee(poignee_), contenu.data() + total, demande, &lus, &zone)) {
+      if (GetLastError() != ERROR_HANDLE_EOF) {
+        return windows::raisonSysteme();
+      }
+      lus = 0;
+    }
+    total += lus;
+    if (lus == 0 || total < contenu.size()) {
+      contenu.resize(total);
+      return contenu;
+    }
+    contenu.resize(2 * contenu.size());
+  }
+}
+
+Statut FichierPartage::ecrire(std::uint64_t position, std::string_view octets) {
+  while (!octets.empty()) {
+    OVERLAPPED zone = zoneA(position);
+    DWORD ecrits = 0;
+    const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(octets.size(), 1 << 20));
+    if (!WriteFile(poignee(poignee_), octets.data(), morceau, &ecrits, &zone)) {
+      return windows::raisonSysteme();
+    }
+    octets.remove_prefix(ecrits);
+    position += ecrits;
+  }
+  return {};
+}
+
+void FichierPartage::fermer() {
   if (poignee_ != invalide) {
     CloseHandle(poignee(poignee_));
     poignee_ = invalide;

@@ -170,6 +170,12 @@ std::vector<std::string> Arbre::noms(std::string_view dossier) const {
   return noms;
 }
 
+std::vector<std::string> Arbre::marques(std::string_view om) const {
+  std::vector<std::string> liste = noms(std::string(om) + "/.en-cours");
+  std::erase(liste, ".reclamations");
+  return liste;
+}
+
 void Arbre::creerSociete(const Societe& societe) {
   nlohmann::json donnees = {{"utilisateurs", {{{"nom", utilisateur}, {"motDePasse", motDePasse}}}}};
   donnees.update(societe.donnees);

@@ -49,6 +49,9 @@ public:
   bool existe(std::string_view relatif) const;
   // The names of the files and folders in a folder, in byte order; empty when it is absent.
   std::vector<std::string> noms(std::string_view dossier) const;
+  // The markers left in the "om" folder `om`: the names in its ".en-cours" but the company's
+  // shared file of claims, which stays once a claim was taken there.
+  std::vector<std::string> marques(std::string_view om) const;
 
   // dossiers/<nom>/om/<nom>.mae and dossiers/<nom>/chat/secrets.dat.
   void creerSociete(const Societe& societe);

@@ -235,7 +235,7 @@ TEST_F(Bords, UnDossierArchivesEnLectureSeuleGardeLaReponseSansRejouer) {
   EXPECT_EQ(derniere.reponse()["identifiant"], reponse["identifiant"]);
   EXPECT_EQ(arbre.lire("dossiers/A/om/archives/c.json"), demande);
   EXPECT_FALSE(arbre.existe("dossiers/A/om/c.json"));
-  EXPECT_TRUE(arbre.noms("dossiers/A/om/.en-cours").empty());
+  EXPECT_TRUE(arbre.marques("dossiers/A/om").empty());
   EXPECT_EQ(collaborateurs(), 1u);
 }
 
@@ -304,7 +304,7 @@ TEST_F(Bords, UnDisquePleinDonneSonCodeSansRienPerdre) {
     SCOPED_TRACE(c.societe);
     EXPECT_EQ(collaborateurs(c.societe), c.ecrits + 1);
     EXPECT_TRUE(arbre.existe("dossiers/" + std::string(c.societe) + "/om/archives/d.json"));
-    EXPECT_TRUE(arbre.noms("dossiers/" + std::string(c.societe) + "/om/.en-cours").empty());
+    EXPECT_TRUE(arbre.marques("dossiers/" + std::string(c.societe) + "/om").empty());
   }
 }
 

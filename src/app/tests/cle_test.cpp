@@ -306,7 +306,7 @@ TEST_F(Livraison, UneReponseNonRendueEstRendueAuMemeChemin) {
   EXPECT_TRUE(contientTexte(travailleur.sortie, R"({"ok":true,"identifiant":"M001","dureeMs":)"))
       << travailleur.sortie;
 
-  EXPECT_TRUE(arbre.noms("dossiers/A/om/.en-cours").empty());
+  EXPECT_TRUE(arbre.marques("dossiers/A/om").empty());
   const std::vector<std::string> etapes = arbre.journal("dossiers/A/om/logs_erreurs", "echec");
   EXPECT_TRUE(contient(etapes, "Demande déjà archivée, sa réponse répétée (traitement du "
                                "processus 4242, début 2026-12-24 10:00:00.000)"))
@@ -331,11 +331,11 @@ TEST_F(Livraison, UneReponseNonRendueResteJusquALaDemandeOuALaFinDeLaConservatio
   EXPECT_EQ(balayage[0]["reponse"]["ok"], true);                    // autre.json, written
   EXPECT_NE(balayage[0]["reponse"]["identifiant"], "M001");
   EXPECT_EQ(collaborateurs(), 1u);
-  EXPECT_TRUE(arbre.noms("dossiers/A/om/.en-cours").empty());
+  EXPECT_TRUE(arbre.marques("dossiers/A/om").empty());
 
   archivee("gardee.json", reussie, aujourdhui());
   EXPECT_EQ(arbre.lancer({}).reponse(), json::array());
-  EXPECT_EQ(arbre.noms("dossiers/A/om/.en-cours"), std::vector<std::string>{"gardee.json"});
+  EXPECT_EQ(arbre.marques("dossiers/A/om"), std::vector<std::string>{"gardee.json"});
 }
 
 } // namespace

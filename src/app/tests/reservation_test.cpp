@@ -92,12 +92,39 @@ TEST_F(Reservation, UneDemandeInterrompueNEstPasRejouee) {
   for (const auto& c : cas) {
     EXPECT_EQ(arbre.lire("dossiers/A/om/archives_erreurs/" + std::string(c.nom)), collaborateur);
   }
-  EXPECT_EQ(arbre.noms("dossiers/A/om/.en-cours"), std::vector<std::string>{".garde"});
+  EXPECT_EQ(arbre.marques("dossiers/A/om"), std::vector<std::string>{".garde"});
   EXPECT_EQ(collaborateurs(), 0u);
   const std::vector<std::string> etapes = arbre.journal("dossiers/A/om/logs_erreurs", "complet");
   EXPECT_TRUE(contient(etapes, "Marque d'un traitement précédent (processus 4242, début "
                                "2026-01-01 10:00:00.000)"))
       << testing::PrintToString(etapes);
+}
+
+// What a process killed in the middle leaves in its slot of the company's shared file of claims:
+// a request begun is answered DEMANDE_INTERROMPUE, not run again; an archived one whose answer
+// was not delivered gets that answer when its path is sent again. Nothing is left after.
+TEST_F(Reservation, UneCaseLaisseeParUnProcessusTueEstRetrouvee) {
+  arbre.demande("A", "c.json", collaborateur);
+  arbre.demande("A", "archives/d.json", collaborateur);
+  const std::string debut = R"(","processus":4242,"debut":"2026-01-01 10:00:00.000","jour":1})";
+  std::string cases = std::string(R"({"demande":"c.json)") + debut + "\n";
+  cases.resize(8192, '\0');
+  cases += std::string(R"({"demande":"d.json)") + debut + "\n" +
+           R"({"reponse":{"ok":true,"identifiant":"M777","dureeMs":3}})" + "\n";
+  arbre.ecrire("dossiers/A/om/.en-cours/.reclamations", cases + '\0');
+
+  EXPECT_EQ(code(arbre.lancer({"dossiers/A/om/c.json"}).reponse()), "DEMANDE_INTERROMPUE");
+  Execution travailleur = arbre.lancer({"--worker"}, "{\"fichier\":\"dossiers/A/om/d.json\"}\n");
+  EXPECT_TRUE(contientTexte(travailleur.sortie, R"({"ok":true,"identifiant":"M777")"))
+      << travailleur.sortie;
+
+  EXPECT_EQ(arbre.lire("dossiers/A/om/archives_erreurs/c.json"), collaborateur);
+  EXPECT_TRUE(contient(arbre.journal("dossiers/A/om/logs_erreurs", "c"),
+                       "Marque d'un traitement précédent (processus 4242, début "
+                       "2026-01-01 10:00:00.000)"));
+  EXPECT_TRUE(arbre.marques("dossiers/A/om").empty());
+  EXPECT_EQ(arbre.lancer({}).reponse(), json::array());
+  EXPECT_EQ(collaborateurs(), 0u);
 }
 
 // Answered, then the move fails ("archives" cannot be a folder): the marker keeps the answer;
@@ -128,7 +155,7 @@ TEST_F(Reservation, UneReponseDonneeSansArchivageEstRepeteeSansRappelerSage) {
   Execution derniere = arbre.lancer({"dossiers/A/om/c.json"});
   EXPECT_EQ(derniere.statut, 0);
   EXPECT_EQ(arbre.lire("dossiers/A/om/archives/c.json"), collaborateur);
-  EXPECT_TRUE(arbre.noms("dossiers/A/om/.en-cours").empty());
+  EXPECT_TRUE(arbre.marques("dossiers/A/om").empty());
   EXPECT_EQ(collaborateurs(), 1u);
 }
 
@@ -146,7 +173,7 @@ TEST_F(Reservation, SeuleUneEcritureLaisseUneTraceEtElleDisparaitALArchivage) {
   EXPECT_EQ(arbre.noms("dossiers/A/om/archives"), std::vector<std::string>{"bon.json"});
   EXPECT_EQ(arbre.noms("dossiers/A/om/archives_erreurs"),
             (std::vector<std::string>{"controle.json", "mauvais.json"}));
-  EXPECT_TRUE(arbre.noms("dossiers/A/om/.en-cours").empty());
+  EXPECT_TRUE(arbre.marques("dossiers/A/om").empty());
 
   // A marker named as a request is no request.
   arbre.ecrire("dossiers/A/om/.en-cours/x.json", "{}");
@@ -164,8 +191,7 @@ TEST_F(Reservation, UneMarqueSansSaDemandeEstRetireeParUnBalayage) {
   Execution balayage = arbre.lancer({});
   ASSERT_EQ(balayage.reponse().size(), 1u) << balayage.sortie;
   EXPECT_EQ(balayage.reponse()[0]["reponse"]["ok"], true) << balayage.sortie;
-  EXPECT_EQ(arbre.noms("dossiers/A/om/.en-cours"),
-            (std::vector<std::string>{".garde", "tenue.json"}));
+  EXPECT_EQ(arbre.marques("dossiers/A/om"), (std::vector<std::string>{".garde", "tenue.json"}));
 
   arbre.demande("A", "partie.json",
                 R"({"methode":"compta.collaborateur.create",)"
