@@ -1,7 +1,6 @@
 # Third-party code comes from Debian packages only. For the MinGW build the header-only
 # libraries are reached through a folder of symbolic links, never through /usr/include itself.
 add_library(vandrake_tierces INTERFACE)
-target_compile_definitions(vandrake_tierces INTERFACE FMT_HEADER_ONLY)
 
 if(WIN32)
   set(VANDRAKE_ENTETES "${CMAKE_BINARY_DIR}/entetes-tierces")
@@ -12,6 +11,7 @@ if(WIN32)
     endif()
   endforeach()
   target_include_directories(vandrake_tierces SYSTEM INTERFACE "${VANDRAKE_ENTETES}")
+  set(fmt_entetes "${VANDRAKE_ENTETES}")
 
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
@@ -38,5 +38,10 @@ else()
   target_include_directories(vandrake_tierces SYSTEM INTERFACE ${fmt_entetes})
   target_link_libraries(vandrake_tierces INTERFACE nlohmann_json::nlohmann_json)
 endif()
+
+# fmt from its headers, its formatting engine compiled once rather than in every translation unit.
+add_library(vandrake_fmt STATIC "${PROJECT_SOURCE_DIR}/src/tierces/fmt.cpp")
+target_include_directories(vandrake_fmt SYSTEM PUBLIC ${fmt_entetes})
+target_link_libraries(vandrake_tierces INTERFACE vandrake_fmt)
 
 include(GoogleTest)

@@ -8,7 +8,7 @@ paquets=(
   nlohmann-json3-dev libfmt-dev libsodium-dev unicode-data python3 python3-jsonschema
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   gcc time
   bsdutils
 )
