@@ -423,7 +423,7 @@ fi
 
 echo "== Banc ($(nproc) cœurs, $(uname -sr), $repetitions paires par cas)"
 #       nom                                                     mode        n      société   ok latence sync marque
-mesurer "balayage $petit, checks en échec" balayage $petit $peu 0 0 0 0
+mesurer "balayage $petit, contrôles en échec" balayage $petit $peu 0 0 0 0
 mesurer "balayage $petit réussies, société de $peu" balayage $petit $peu 1 0 0 0
 mesurer "balayage $grand réussies, société de $peu" balayage $grand $peu 1 0 0 0
 mesurer "balayage $petit réussies, société de $beaucoup" balayage $petit $beaucoup 1 0 0 0 1.7
