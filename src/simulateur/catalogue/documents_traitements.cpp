@@ -120,7 +120,10 @@ std::vector<ErreurSage> refusDe(const ObjetSimule& process) {
         {1, fmt::format("Le type {} n'est pas un type de document de vente ou d'achat.", type)});
   }
   if (process.contenu.empty()) {
-    refus.push_back({2, "Le document ne contient aucune ligne."});
+    // Filled in place: GCC 12 sees a false overflow in moving a short string into the vector.
+    ErreurSage& vide = refus.emplace_back();
+    vide.code = 2;
+    vide.texte = "Le document ne contient aucune ligne.";
   }
   for (const Valeur& v : process.contenu) {
     const Valeur depot = ObjetSimule::de(v.objet())->champ("DE_No");
