@@ -59,7 +59,7 @@ std::int64_t JourCourant() {
       .count();
 }
 
-std::string DateLocale() {
+std::string DateLocale(bool millisecondes) {
   const plateforme::HeureLocale h = plateforme::heureLocale();
   std::string date;
   texte::ajouterChiffres(date, {{h.annee, 4, '-'},
@@ -67,7 +67,10 @@ std::string DateLocale() {
                                 {h.jour, 2, ' '},
                                 {h.heure, 2, ':'},
                                 {h.minute, 2, ':'},
-                                {h.seconde, 2}});
+                                {h.seconde, 2, millisecondes ? '.' : '\0'}});
+  if (millisecondes) {
+    texte::ajouterChiffres(date, {{h.milliseconde, 3}});
+  }
   return date;
 }
 

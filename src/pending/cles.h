@@ -36,8 +36,8 @@ struct EntreeCle {
 // Days since 1970-01-01 (UTC).
 std::int64_t JourCourant();
 
-// The local time, "2026-12-25 10:30:00".
-std::string DateLocale();
+// The local time, "2026-12-25 10:30:00", or "2026-12-25 10:30:00.123" with its milliseconds.
+std::string DateLocale(bool millisecondes = false);
 
 // The days a key is kept by the company of the request folder `om`.
 std::int64_t JoursConservation(std::string_view om);

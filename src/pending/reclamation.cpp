@@ -12,7 +12,6 @@
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
 #include "texte/casse.h"
-#include "texte/format.h"
 
 namespace vandrake::pending {
 
@@ -69,19 +68,6 @@ constexpr std::uint64_t nombreCases = 4096;
 // Locks of the shared file: request names, then slots.
 constexpr std::uint64_t etendue = std::uint64_t{1} << 39;
 constexpr std::uint64_t verrousCases = FichierPartage::debutVerrous + etendue;
-
-std::string maintenant() {
-  const plateforme::HeureLocale h = plateforme::heureLocale();
-  std::string date;
-  texte::ajouterChiffres(date, {{h.annee, 4, '-'},
-                                {h.mois, 2, '-'},
-                                {h.jour, 2, ' '},
-                                {h.heure, 2, ':'},
-                                {h.minute, 2, ':'},
-                                {h.seconde, 2, '.'},
-                                {h.milliseconde, 3}});
-  return date;
-}
 
 // FNV-1a of the name folded: names one file system may take for the same file share a lock.
 std::uint64_t positionDemande(std::string_view nom) {
@@ -357,7 +343,7 @@ Resultat<std::optional<Reclamation>> Reclamation::Prendre(std::string_view fichi
   }
   Reclamation r(std::move(garde), CheminMarque(fichier),
                 Marque{.processus = plateforme::identifiantProcessus(),
-                       .debut = maintenant(),
+                       .debut = DateLocale(true),
                        .jour = JourCourant()});
   Resultat<std::string> entete =
       json::ecrire(Entete{nom, r.marque_.processus, r.marque_.debut, r.marque_.jour});
