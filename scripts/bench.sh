@@ -34,6 +34,13 @@ Wine : balayage de 500 demandes réussies par vandrake.exe sous Wine et par la c
 Linux, dans la même passe ; le coût par demande de chacun est celui du balayage de 500 moins
 celui d'un balayage sans demande de la même société (démarrage de Wine et du programme retiré).
 
+Allocations (avec BENCH_DETAIL=1) : les appels à malloc, calloc, realloc et aux allocations
+alignées (operator new y passe) du travailleur, comptés par bench/allocations.c chargé par
+LD_PRELOAD, sur 1 000 demandes réussies, société de 10 000, moins ceux de 100 demandes de la même
+société, divisés par 900 : le démarrage et la lecture de la société sont retirés. Le compte ne
+dépend pas de la charge de la machine ; une seule passe par taille (en mode court, ses tailles :
+20 et 2 demandes, société de 50). Construction Linux seulement.
+
 Mémoire : la pointe (taille résidente, /usr/bin/time) d'un balayage de BENCH_MEMOIRE demandes
 (mises à jour réussies : la société garde sa taille) sur celle d'un balayage de 1 000, puis celle
 de la vérification d'une grosse demande rapportée à sa taille.
@@ -76,6 +83,8 @@ travail=$(mktemp -d "${TMPDIR:-/tmp}/vandrake-bench.XXXXXX")
 trap 'rm -rf "$travail"' EXIT
 plancher="$travail/plancher"
 cc -O2 -o "$plancher" "$racine/bench/plancher.c"
+compteur="$travail/allocations.so"
+cc -O2 -shared -fPIC -o "$compteur" "$racine/bench/allocations.c"
 
 # poser <dossier> <demandes> <enregistrements> <reussite 0|1|2> <latence ms> [synchroniser 0|1]
 # Un programme copié, une société S de <enregistrements> collaborateurs, ses identifiants et
@@ -315,6 +324,26 @@ memoireBalayage() {
     "${pointes[1]}" "${pointes[0]}"
 }
 
+# allocations <petit> <grand> : les allocations par demande du travailleur, demandes réussies,
+# société de $beaucoup : celles de <grand> demandes moins celles de <petit>, sur la différence.
+allocations() {
+  local n d comptes=()
+  for n in "$1" "$2"; do
+    d="$travail/allocations-$n"
+    poser "$d" "$n" "$beaucoup" 1 0
+    sed 's/.*/{"fichier":"&"}/' "$d/liste" |
+      BENCH_ALLOCATIONS="$d/allocations" LD_PRELOAD="$compteur" \
+        XDG_CONFIG_HOME="$d/configuration" "$d/vandrake" --worker >/dev/null
+    verifier "$d" vandrake "$n" 1
+    comptes+=("$(cat "$d/allocations")")
+    rm -rf "$d"
+  done
+  printf '%s %s   (%d et %d en tout)\n' \
+    "$(colonne "allocations par demande, travailleur $2 réussies, société de $beaucoup")" \
+    "$(awk -v a="${comptes[1]}" -v b="${comptes[0]}" -v n=$(($2 - $1)) \
+      'BEGIN { printf "%.1f", (a - b) / n }')" "${comptes[1]}" "${comptes[0]}"
+}
+
 # memoireGrosse <lignes> : la pointe de mémoire de la vérification de cette demande, rapportée à
 # sa taille ; le simulateur n'y écrit rien, sa société reste de deux enregistrements.
 memoireGrosse() {
@@ -474,5 +503,8 @@ pointe() {
 printf '%s %s\n' "$(colonne "mémoire de pointe du travailleur, $grand / $petit mises à jour")" \
   "$(pointe "mises à jour")"
 printf '%s %s\n' "$(colonne "mémoire de pointe du travailleur, $grand / $petit créations")" "$(pointe réussies)"
+if [ -n "${BENCH_DETAIL:-}" ]; then
+  allocations $((petit / 10)) "$petit"
+fi
 memoireBalayage "$memoirePetit" "$memoireGrand"
 memoireGrosse "$lignes"
