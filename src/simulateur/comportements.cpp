@@ -253,9 +253,8 @@ Action recherche(std::shared_ptr<const Fabrique> d, Cle cle, bool lireObjet) {
         }
       }
     }
-    static const std::vector<std::size_t> aucune;
-    for (std::size_t p :
-         valeur->empty() ? aucune : f.societe->positions(e.table, cle.champ, *valeur)) {
+    for (std::size_t p : valeur->empty() ? std::span<const std::size_t>()
+                                         : f.societe->positions(e.table, cle.champ, *valeur)) {
       if (voit(table[p])) {
         trouve = &table[p];
         break;

@@ -283,40 +283,24 @@ Lignes lireLignes(std::string_view texte) {
 
 // A text in JSON, as dump() writes it: names of tables and fields, printable ASCII, quoted as
 // they are without the cost of a serializer.
-std::string texteJson(std::string_view texte) {
+void ajouterTexteJson(std::string& sortie, std::string_view texte) {
   const bool tel = std::all_of(texte.begin(), texte.end(), [](char c) {
     return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
   });
   if (!tel) {
-    return Json(texte).dump();
+    sortie += Json(texte).dump();
+    return;
   }
-  // Not "\"" + std::string(texte) + "\"": see operation() below.
-  std::string guillemete;
-  guillemete.reserve(texte.size() + 2);
-  guillemete += '"';
-  guillemete += texte;
-  guillemete += '"';
-  return guillemete;
+  sortie += '"';
+  sortie += texte;
+  sortie += '"';
 }
 
-// One record operation as the journal holds it: the table under its verb, then the other
-// members, each already in JSON.
-std::string operation(std::string_view verbe, std::string_view table,
-                      std::initializer_list<std::pair<std::string_view, std::string>> membres) {
-  // Appended piece by piece: no temporary for each "," + …, and no `const char* + string&&`,
-  // whose inlined insert GCC 12 takes for an overlapping copy of 2^63 bytes (-Wrestrict).
-  std::string texte = "{";
-  texte += texteJson(verbe);
-  texte += ':';
-  texte += texteJson(table);
-  for (const auto& [cle, valeur] : membres) {
-    texte += ',';
-    texte += texteJson(cle);
-    texte += ':';
-    texte += valeur;
-  }
-  texte += '}';
-  return texte;
+// A record's field, null when it has none.
+const Json& champDe(const Json& enregistrement, const std::string& champ) {
+  static const Json nul;
+  const auto valeur = enregistrement.find(champ);
+  return valeur != enregistrement.end() ? *valeur : nul;
 }
 
 const Json& tableVide() {
@@ -324,12 +308,50 @@ const Json& tableVide() {
   return vide;
 }
 
-const std::vector<std::size_t>& aucunePosition() {
-  static const std::vector<std::size_t> aucune;
-  return aucune;
+} // namespace
+
+// nlohmann's serializer kept with its output on the pending operations: the bytes of dump(),
+// without a serializer and a string made for each record.
+struct Societe::Ecrivain {
+  explicit Ecrivain(std::string& sortie)
+      : serialiseur(std::make_shared<nlohmann::detail::output_string_adapter<char>>(sortie), ' ') {}
+  nlohmann::detail::serializer<Json> serialiseur;
+};
+
+std::span<const std::size_t> Societe::Positions::vue() const {
+  if (!plusieurs_.empty()) {
+    return plusieurs_;
+  }
+  return {&seule_, une_ ? 1u : 0u};
 }
 
-} // namespace
+void Societe::Positions::inserer(std::size_t position) {
+  if (plusieurs_.empty() && !une_) {
+    seule_ = position;
+    une_ = true;
+    return;
+  }
+  if (plusieurs_.empty()) {
+    plusieurs_.push_back(seule_);
+    une_ = false;
+  }
+  plusieurs_.insert(std::lower_bound(plusieurs_.begin(), plusieurs_.end(), position), position);
+}
+
+void Societe::Positions::retirer(std::size_t position) {
+  if (plusieurs_.empty()) {
+    une_ = une_ && seule_ != position;
+    return;
+  }
+  if (auto p = std::find(plusieurs_.begin(), plusieurs_.end(), position); p != plusieurs_.end()) {
+    plusieurs_.erase(p);
+  }
+  if (plusieurs_.size() == 1) {
+    seule_ = plusieurs_.front();
+    une_ = true;
+    plusieurs_.clear();
+  }
+}
 
 // What the process knows of the files: the company file as read, and how far the journal that
 // continues it has been applied.
@@ -347,8 +369,10 @@ struct Societe::Disque {
 };
 
 Societe::Societe(std::string chemin, Json donnees, std::vector<Regle> regles)
-    : chemin_(std::move(chemin)), donnees_(std::move(donnees)), regles_(std::move(regles)),
-      disque_(std::make_unique<Disque>()) {}
+    : chemin_(std::move(chemin)), cheminJournal_(cheminJournal(chemin_)),
+      cheminVerrou_(cheminVerrou(chemin_)), donnees_(std::move(donnees)),
+      regles_(std::move(regles)), disque_(std::make_unique<Disque>()),
+      ecrivain_(std::make_unique<Ecrivain>(operations_)) {}
 
 Societe::~Societe() = default;
 
@@ -441,9 +465,9 @@ std::optional<std::string> Societe::recharger() {
   index_.clear();
   operations_.clear();
   champsModifies_ = false;
-  auto journal = plateforme::empreinteFichier(cheminJournal(chemin_));
+  auto journal = plateforme::empreinteFichier(cheminJournal_);
   if (journal && journal->existe) {
-    Resultat<std::string> texte = plateforme::lireFichier(cheminJournal(chemin_));
+    Resultat<std::string> texte = plateforme::lireFichier(cheminJournal_);
     Lignes lignes = texte ? lireLignes(*texte) : Lignes{};
     if (!lignes.entrees.empty() && continueLeSocle(lignes.entrees.front().value("socle", ""),
                                                    *contenu, disque.empreinteSocle)) {
@@ -472,7 +496,7 @@ std::optional<std::string> Societe::rafraichir() {
       !plateforme::empreinteDistincte(disque_->socle, disque_->luA)) {
     return recharger();
   }
-  auto journal = plateforme::empreinteParNom(cheminJournal(chemin_));
+  auto journal = plateforme::empreinteParNom(cheminJournal_);
   if (!journal) {
     return recharger();
   }
@@ -487,7 +511,7 @@ std::optional<std::string> Societe::rafraichir() {
   if (journal->identite == 0) {
     journal->identite = disque_->journal.identite; // the same file as far as its name tells
   }
-  auto texte = plateforme::lireDepuis(cheminJournal(chemin_), disque_->journalLu);
+  auto texte = plateforme::lireDepuis(cheminJournal_, disque_->journalLu);
   if (!texte) {
     return recharger();
   }
@@ -572,66 +596,112 @@ Societe::Index& Societe::index(std::string_view nom, std::string_view champ) {
   index.reserve(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (auto valeur = table[i].find(cle); valeur != table[i].end()) {
-      index[texteDeCle(*valeur)].push_back(i);
+      index[texteDeCle(*valeur)].inserer(i);
     }
   }
   return index;
 }
 
-void Societe::oublierIndex(const std::string& nom) {
+void Societe::oublierIndex(std::string_view nom) {
   auto it = index_.lower_bound(std::pair<std::string_view, std::string_view>(nom, ""));
   while (it != index_.end() && it->first.first == nom) {
     it = index_.erase(it);
   }
 }
 
-const std::vector<std::size_t>& Societe::positions(std::string_view nom, std::string_view champ,
-                                                   std::string_view cle) {
+std::span<const std::size_t> Societe::positions(std::string_view nom, std::string_view champ,
+                                                std::string_view cle) {
   const Index& i = index(nom, champ);
   auto it = i.find(cle);
-  return it == i.end() ? aucunePosition() : it->second;
+  return it == i.end() ? std::span<const std::size_t>() : it->second.vue();
 }
 
 const Json* Societe::trouver(std::string_view nom, std::string_view champ, std::string_view cle) {
-  const std::vector<std::size_t>& p = positions(nom, champ, cle);
+  const std::span<const std::size_t> p = positions(nom, champ, cle);
   return p.empty() ? nullptr : &lire(nom)[p.front()];
 }
 
+// One operation at the end of the pending ones: the table under its verb, then the members
+// `membres` writes. A value dump() refuses (a text that is not UTF-8) leaves them as they were.
+template <class Membres>
+void Societe::tracer(std::string_view verbe, std::string_view table, Membres membres) {
+  const std::size_t avant = operations_.size();
+  try {
+    if (avant > 0) {
+      operations_ += ',';
+    }
+    operations_ += '{';
+    ajouterTexteJson(operations_, verbe);
+    operations_ += ':';
+    ajouterTexteJson(operations_, table);
+    membres();
+    operations_ += '}';
+  } catch (...) {
+    operations_.resize(avant);
+    throw;
+  }
+}
+
+void Societe::membreTexte(std::string_view cle, std::string_view texte) {
+  operations_ += ',';
+  ajouterTexteJson(operations_, cle);
+  operations_ += ':';
+  ajouterTexteJson(operations_, texte);
+}
+
+void Societe::membreJson(std::string_view cle, const Json& valeur) {
+  operations_ += ',';
+  ajouterTexteJson(operations_, cle);
+  operations_ += ':';
+  ecrivain_->serialiseur.dump(valeur, false, false, 0);
+}
+
 void Societe::ranger(std::string_view nom, std::string_view champ, Json enregistrement) {
-  operations_.push_back(operation(
-      "ranger", nom, {{"champ", texteJson(champ)}, {"enregistrement", enregistrement.dump()}}));
-  rangerSansTrace(std::string(nom), {std::string(champ)}, std::move(enregistrement));
+  tracer("ranger", nom, [&] {
+    membreTexte("champ", champ);
+    membreJson("enregistrement", enregistrement);
+  });
+  const std::string champs[] = {std::string(champ)};
+  rangerSansTrace(nom, champs, std::move(enregistrement));
 }
 
 void Societe::rangerParCle(std::string_view nom, const std::vector<std::string>& champs,
                            Json enregistrement) {
-  operations_.push_back(operation(
-      "ranger", nom, {{"champs", Json(champs).dump()}, {"enregistrement", enregistrement.dump()}}));
-  rangerSansTrace(std::string(nom), champs, std::move(enregistrement));
+  tracer("ranger", nom, [&] {
+    membreJson("champs", Json(champs));
+    membreJson("enregistrement", enregistrement);
+  });
+  rangerSansTrace(nom, champs, std::move(enregistrement));
 }
 
 void Societe::ajouter(std::string_view nom, Json enregistrement) {
-  operations_.push_back(operation("ajouter", nom, {{"enregistrement", enregistrement.dump()}}));
-  placer(std::string(nom), std::nullopt, std::move(enregistrement));
+  tracer("ajouter", nom, [&] { membreJson("enregistrement", enregistrement); });
+  placer(nom, std::nullopt, std::move(enregistrement));
 }
 
 void Societe::retirer(std::string_view nom, std::string_view champ, std::string_view cle) {
-  operations_.push_back(
-      operation("retirer", nom, {{"champ", texteJson(champ)}, {"cle", texteJson(cle)}}));
-  retirerSansTrace(std::string(nom), {std::string(champ)}, {std::string(cle)});
+  tracer("retirer", nom, [&] {
+    membreTexte("champ", champ);
+    membreTexte("cle", cle);
+  });
+  const std::string champs[] = {std::string(champ)};
+  const std::string cles[] = {std::string(cle)};
+  retirerSansTrace(nom, champs, cles);
 }
 
 void Societe::retirerParCle(std::string_view nom, const std::vector<std::string>& champs,
                             const std::vector<std::string>& cles) {
-  operations_.push_back(
-      operation("retirer", nom, {{"champs", Json(champs).dump()}, {"cles", Json(cles).dump()}}));
-  retirerSansTrace(std::string(nom), champs, cles);
+  tracer("retirer", nom, [&] {
+    membreJson("champs", Json(champs));
+    membreJson("cles", Json(cles));
+  });
+  retirerSansTrace(nom, champs, cles);
 }
 
 // The first record whose key fields hold these key texts (an absent field reads as empty).
-std::optional<std::size_t> Societe::position(const std::string& nom,
-                                             const std::vector<std::string>& champs,
-                                             const std::vector<std::string>& cles) {
+std::optional<std::size_t> Societe::position(std::string_view nom,
+                                             std::span<const std::string> champs,
+                                             std::span<const std::string> cles) {
   if (champs.empty() || champs.size() != cles.size()) {
     return std::nullopt;
   }
@@ -639,7 +709,7 @@ std::optional<std::size_t> Societe::position(const std::string& nom,
   for (std::size_t p : positions(nom, champs.front(), cles.front())) {
     bool meme = true;
     for (std::size_t i = 1; i < champs.size() && meme; ++i) {
-      meme = texteDeCle(table[p].value(champs[i], Json())) == cles[i];
+      meme = texteDeCle(champDe(table[p], champs[i])) == cles[i];
     }
     if (meme) {
       return p;
@@ -649,45 +719,51 @@ std::optional<std::size_t> Societe::position(const std::string& nom,
 }
 
 // The record takes the place of the first one of its key, or goes at the end.
-void Societe::rangerSansTrace(const std::string& nom, const std::vector<std::string>& champs,
-                              Json e) {
-  std::vector<std::string> cles;
-  for (const std::string& c : champs) {
-    cles.push_back(texteDeCle(e.value(c, Json())));
+void Societe::rangerSansTrace(std::string_view nom, std::span<const std::string> champs, Json e) {
+  std::string une;
+  std::vector<std::string> plusieurs;
+  if (champs.size() == 1) {
+    une = texteDeCle(champDe(e, champs.front()));
+  } else {
+    for (const std::string& c : champs) {
+      plusieurs.push_back(texteDeCle(champDe(e, c)));
+    }
   }
-  const std::optional<std::size_t> p = position(nom, champs, cles);
+  const std::optional<std::size_t> p =
+      position(nom, champs, champs.size() == 1 ? std::span(&une, 1) : std::span(plusieurs));
   placer(nom, p, std::move(e));
 }
 
 // The record at that position, or at the end; the indexes of the table follow it.
-void Societe::placer(const std::string& nom, std::optional<std::size_t> ou, Json e) {
+void Societe::placer(std::string_view nom, std::optional<std::size_t> ou, Json e) {
   Json& table = tableBrute(nom);
   const std::size_t position = ou.value_or(table.size());
-  const Json ancien = ou ? table[position] : Json();
+  const auto debut = index_.lower_bound(std::pair<std::string_view, std::string_view>(nom, ""));
+  auto deLaTable = [&](auto it) { return it != index_.end() && it->first.first == nom; };
   if (ou) {
+    // The replaced record leaves the indexes first.
+    const Json& ancien = table[position];
+    for (auto it = debut; deLaTable(it); ++it) {
+      if (auto valeur = ancien.find(it->first.second); valeur != ancien.end()) {
+        if (auto cle = it->second.find(texteDeCle(*valeur)); cle != it->second.end()) {
+          cle->second.retirer(position);
+        }
+      }
+    }
     table[position] = std::move(e);
   } else {
     table.push_back(std::move(e));
   }
-  auto it = index_.lower_bound(std::pair<std::string_view, std::string_view>(nom, ""));
-  for (; it != index_.end() && it->first.first == nom; ++it) {
-    const std::string& c = it->first.second;
-    Index& i = it->second;
-    if (ancien.contains(c)) {
-      std::vector<std::size_t>& liste = i[texteDeCle(ancien[c])];
-      if (auto p = std::find(liste.begin(), liste.end(), position); p != liste.end()) {
-        liste.erase(p);
-      }
-    }
-    if (table[position].contains(c)) {
-      std::vector<std::size_t>& liste = i[texteDeCle(table[position][c])];
-      liste.insert(std::lower_bound(liste.begin(), liste.end(), position), position);
+  const Json& place = table[position];
+  for (auto it = debut; deLaTable(it); ++it) {
+    if (auto valeur = place.find(it->first.second); valeur != place.end()) {
+      it->second[texteDeCle(*valeur)].inserer(position);
     }
   }
 }
 
-void Societe::retirerSansTrace(const std::string& nom, const std::vector<std::string>& champs,
-                               const std::vector<std::string>& cles) {
+void Societe::retirerSansTrace(std::string_view nom, std::span<const std::string> champs,
+                               std::span<const std::string> cles) {
   if (const std::optional<std::size_t> p = position(nom, champs, cles)) {
     Json& table = tableBrute(nom);
     table.erase(table.begin() + static_cast<std::ptrdiff_t>(*p));
@@ -727,30 +803,29 @@ bool Societe::enAttente() const {
 
 // What changed since the last commit, as a journal line: record operations, and the free fields
 // declared whole. Written from the operations kept in JSON, without a copy of them.
-std::string Societe::ligneEnCours() const {
-  std::string ligne = "{";
+const std::string& Societe::ligneEnCours() {
+  ligne_ = '{';
   if (champsModifies_) {
     const auto champs = donnees_.find("champsLibres");
-    ligne += "\"champsLibres\":" + (champs != donnees_.end() ? champs->dump() : "{}");
+    ligne_ += "\"champsLibres\":";
+    ligne_ += champs != donnees_.end() ? champs->dump() : "{}";
   }
   if (!operations_.empty()) {
-    ligne += champsModifies_ ? ",\"operations\":[" : "\"operations\":[";
-    for (std::size_t i = 0; i < operations_.size(); ++i) {
-      ligne += (i > 0 ? "," : "") + operations_[i];
-    }
-    ligne += ']';
+    ligne_ += champsModifies_ ? ",\"operations\":[" : "\"operations\":[";
+    ligne_ += operations_;
+    ligne_ += ']';
   }
-  return ligne + "}\n";
+  ligne_ += "}\n";
+  return ligne_;
 }
 
 Societe::Section::Section(Societe& societe) : societe_(societe) {
   if (societe_.sections_++ > 0) {
     return;
   }
-  auto verrou =
-      plateforme::Verrou::prendre(cheminVerrou(societe_.chemin_), societe_.attenteVerrou());
+  auto verrou = plateforme::Verrou::prendre(societe_.cheminVerrou_, societe_.attenteVerrou());
   if (!verrou) {
-    refus_ = refus("Enregistrement impossible: verrou " + cheminVerrou(societe_.chemin_) + ": " +
+    refus_ = refus("Enregistrement impossible: verrou " + societe_.cheminVerrou_ + ": " +
                    verrou.faute().texte());
     return;
   }
@@ -788,7 +863,7 @@ std::optional<std::string> Societe::rattraper() {
     if (!journal->existe || journal->taille == disque_->journalLu) {
       return std::nullopt;
     }
-    auto texte = plateforme::lireDepuis(cheminJournal(chemin_), disque_->journalLu);
+    auto texte = plateforme::lireDepuis(cheminJournal_, disque_->journalLu);
     Lignes lignes = texte ? lireLignes(*texte) : Lignes{};
     if (texte && lignes.entrees.empty()) {
       return std::nullopt; // a torn entry of a killed process, cut by the next commit
@@ -803,7 +878,7 @@ std::optional<std::string> Societe::rattraper() {
     }
   }
   const Json entree = Json::parse(ligneEnCours());
-  const std::vector<std::string> operations = operations_;
+  const std::string operations = operations_;
   const bool champs = champsModifies_;
   auto erreur = recharger();
   if (!erreur) {
@@ -818,7 +893,7 @@ std::optional<std::string> Societe::rattraper() {
 // the coming commit and read from the open file, unless it is already held open (its name may
 // then be another file's).
 Resultat<plateforme::Empreinte> Societe::journalVerrouille() {
-  const std::string chemin = cheminJournal(chemin_);
+  const std::string chemin = cheminJournal_;
   if (disque_->enAjout || !disque_->journalValide) {
     return plateforme::empreinteFichier(chemin);
   }
@@ -860,7 +935,7 @@ std::optional<Refus> Societe::enregistrer() {
 }
 
 std::optional<std::string> Societe::ecrireEntree(const std::string& ligne) {
-  const std::string chemin = cheminJournal(chemin_);
+  const std::string chemin = cheminJournal_;
   Resultat<plateforme::Empreinte> apres = plateforme::Empreinte{};
   if (!disque_->journalValide) {
     const std::string entete = Json{{"socle", disque_->empreinteSocle}}.dump() + "\n";
@@ -927,7 +1002,7 @@ std::optional<std::string> Societe::replier() {
     return s.faute().texte();
   }
   disque_->enAjout.reset();
-  if (Statut s = plateforme::supprimerFichier(cheminJournal(chemin_)); !s) {
+  if (Statut s = plateforme::supprimerFichier(cheminJournal_); !s) {
     return s.faute().texte();
   }
   auto socle = plateforme::empreinteFichier(chemin_);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,8 +50,8 @@ public:
   // The first record whose field `champ` holds the key `cle` (compared by text), by an index.
   const nlohmann::json* trouver(std::string_view nom, std::string_view champ, std::string_view cle);
   // The positions in the table of the records whose field holds that key, in table order.
-  const std::vector<std::size_t>& positions(std::string_view nom, std::string_view champ,
-                                            std::string_view cle);
+  std::span<const std::size_t> positions(std::string_view nom, std::string_view champ,
+                                         std::string_view cle);
   // Replaces the first record of that key, or appends it; only that record goes into the commit.
   void ranger(std::string_view nom, std::string_view champ, nlohmann::json enregistrement);
   // The same for a key of several fields (a field absent from a record reads as empty).
@@ -101,8 +102,20 @@ private:
       return Vue(a.first, a.second) < Vue(b.first, b.second);
     }
   };
-  using Index =
-      std::unordered_map<std::string, std::vector<std::size_t>, HachageTexte, std::equal_to<>>;
+  // The positions of one key in table order; a single one is held without an allocation.
+  class Positions {
+  public:
+    std::span<const std::size_t> vue() const;
+    void inserer(std::size_t position);
+    void retirer(std::size_t position);
+
+  private:
+    std::size_t seule_ = 0;
+    bool une_ = false;                   // seule_ is the only position
+    std::vector<std::size_t> plusieurs_; // every position, once there are two
+  };
+  using Index = std::unordered_map<std::string, Positions, HachageTexte, std::equal_to<>>;
+  struct Ecrivain;
 
   Societe(std::string chemin, nlohmann::json donnees, std::vector<Regle> regles);
 
@@ -113,18 +126,21 @@ private:
   Resultat<plateforme::Empreinte> journalVerrouille();
   bool enAttente() const;
   void appliquer(const nlohmann::json& entree);
-  void rangerSansTrace(const std::string& nom, const std::vector<std::string>& champs,
-                       nlohmann::json e);
-  void placer(const std::string& nom, std::optional<std::size_t> position, nlohmann::json e);
-  void retirerSansTrace(const std::string& nom, const std::vector<std::string>& champs,
-                        const std::vector<std::string>& cles);
-  std::optional<std::size_t> position(const std::string& nom,
-                                      const std::vector<std::string>& champs,
-                                      const std::vector<std::string>& cles);
+  void rangerSansTrace(std::string_view nom, std::span<const std::string> champs, nlohmann::json e);
+  void placer(std::string_view nom, std::optional<std::size_t> position, nlohmann::json e);
+  void retirerSansTrace(std::string_view nom, std::span<const std::string> champs,
+                        std::span<const std::string> cles);
+  std::optional<std::size_t> position(std::string_view nom, std::span<const std::string> champs,
+                                      std::span<const std::string> cles);
   nlohmann::json& tableBrute(std::string_view nom);
   Index& index(std::string_view nom, std::string_view champ);
-  void oublierIndex(const std::string& nom);
-  std::string ligneEnCours() const;
+  void oublierIndex(std::string_view nom);
+  // The pending operations, appended to as the journal line holds them.
+  template <class Membres>
+  void tracer(std::string_view verbe, std::string_view table, Membres membres);
+  void membreTexte(std::string_view cle, std::string_view texte);
+  void membreJson(std::string_view cle, const nlohmann::json& valeur);
+  const std::string& ligneEnCours();
   std::optional<std::string> ecrireEntree(const std::string& ligne);
   Resultat<plateforme::Empreinte> ajouterAuJournal(const std::string& chemin,
                                                    const std::string& ligne);
@@ -133,11 +149,15 @@ private:
   std::int64_t attenteVerrou() const;
 
   std::string chemin_;
+  std::string cheminJournal_;
+  std::string cheminVerrou_;
   nlohmann::json donnees_;
   std::vector<Regle> regles_;
   std::unique_ptr<Disque> disque_;
   // Not yet committed: record operations, free fields declared.
-  std::vector<std::string> operations_; // each in JSON, as the journal line holds it
+  std::string operations_; // in JSON, separated by commas, as the journal line holds them
+  std::unique_ptr<Ecrivain> ecrivain_; // writes JSON values at the end of operations_
+  std::string ligne_;                  // the journal line last made
   bool champsModifies_ = false;
   std::map<std::pair<std::string, std::string>, Index, OrdreTableChamp> index_;
   int sections_ = 0;
