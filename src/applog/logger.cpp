@@ -63,11 +63,9 @@ std::string nomNumerote(std::string_view nom, int numero) {
                      plateforme::extensionDe(nom));
 }
 
-} // namespace
-
-std::string ligneEtape(const plateforme::HeureLocale& h, std::string_view texte) {
-  std::string ligne;
-  ligne.reserve(texte.size() + 32); // the time, the text and a few escapes: one allocation
+void ajouterLigneEtape(std::string& ligne, const plateforme::HeureLocale& h,
+                       std::string_view texte) {
+  ligne.reserve(ligne.size() + texte.size() + 32); // the time, the text and a few escapes
   ligne += '[';
   texte::ajouterChiffres(
       ligne,
@@ -75,6 +73,13 @@ std::string ligneEtape(const plateforme::HeureLocale& h, std::string_view texte)
   ligne += ' ';
   ajouterSurUneLigne(ligne, texte);
   ligne += '\n';
+}
+
+} // namespace
+
+std::string ligneEtape(const plateforme::HeureLocale& h, std::string_view texte) {
+  std::string ligne;
+  ajouterLigneEtape(ligne, h, texte);
   return ligne;
 }
 
@@ -104,7 +109,9 @@ Resultat<Logger> Logger::New(std::string_view cheminRequete, std::string_view do
 }
 
 void Logger::ecrireEtape(std::string_view texte) {
-  ecrireLigne(ligneEtape(horloge_(), texte));
+  ligne_.clear();
+  ajouterLigneEtape(ligne_, horloge_(), texte);
+  ecrireLigne(ligne_);
 }
 
 void Logger::ecrireLigne(std::string_view ligne) {
@@ -114,12 +121,13 @@ void Logger::ecrireLigne(std::string_view ligne) {
 }
 
 void Logger::Resultat(const model::Reponse& reponse) {
-  auto ligne = json::ecrire(reponse);
-  if (!ligne) {
-    Etape("erreur de sérialisation du résultat: {}", ligne.faute().texte());
+  ligne_ = "[RESULTAT] ";
+  if (Statut s = json::ecrireALaSuite(ligne_, reponse); !s) {
+    Etape("erreur de sérialisation du résultat: {}", s.faute().texte());
     return;
   }
-  ecrireLigne(fmt::format("[RESULTAT] {}\n", *ligne));
+  ligne_ += '\n';
+  ecrireLigne(ligne_);
 }
 
 } // namespace vandrake::applog

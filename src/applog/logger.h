@@ -31,8 +31,11 @@ public:
                                         std::string_view dossierLogs,
                                         Horloge horloge = plateforme::heureLocale);
 
+  // The text formatted in a buffer on the stack (a longer one grows on the heap).
   template <typename... Args> void Etape(fmt::format_string<Args...> format, Args&&... args) {
-    ecrireEtape(fmt::format(format, std::forward<Args>(args)...));
+    fmt::memory_buffer texte;
+    fmt::format_to(std::back_inserter(texte), format, std::forward<Args>(args)...);
+    ecrireEtape(std::string_view(texte.data(), texte.size()));
   }
 
   // "[RESULTAT] <compact JSON>\n"; a step line instead when the response cannot be serialised.
@@ -54,6 +57,7 @@ private:
   plateforme::FichierEcriture fichier_;
   std::string path_;
   Horloge horloge_;
+  std::string ligne_; // the line being written, its room kept from one line to the next
   std::optional<Faute> manquee_;
 };
 
