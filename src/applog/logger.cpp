@@ -11,11 +11,16 @@ namespace vandrake::applog {
 
 std::string nomDuLog(std::string_view cheminRequete, const plateforme::HeureLocale& h) {
   const std::string nom = plateforme::nomDe(cheminRequete);
-  std::string log = std::string(plateforme::sansExtension(nom)) + "_";
+  const std::string_view base = plateforme::sansExtension(nom);
+  std::string log;
+  log.reserve(base.size() + 20); // "_YYYYMMDD_HHMMSS.log": one allocation
+  log += base;
+  log += '_';
   texte::ajouterChiffres(
       log,
       {{h.annee, 4}, {h.mois, 2}, {h.jour, 2, '_'}, {h.heure, 2}, {h.minute, 2}, {h.seconde, 2}});
-  return log + ".log";
+  log += ".log";
+  return log;
 }
 
 namespace {
@@ -56,9 +61,6 @@ void ajouterSurUneLigne(std::string& ligne, std::string_view texte) {
 
 // A log never replaces another: a name already taken gets "-2", "-3"… before ".log".
 std::string nomNumerote(std::string_view nom, int numero) {
-  if (numero == 1) {
-    return std::string(nom);
-  }
   return fmt::format("{}-{}{}", plateforme::sansExtension(nom), numero,
                      plateforme::extensionDe(nom));
 }
@@ -88,7 +90,8 @@ Resultat<Logger> Logger::New(std::string_view cheminRequete, std::string_view do
   const std::string nom = nomDuLog(cheminRequete, horloge());
   bool dossierCree = false;
   for (int numero = 1;; ++numero) {
-    std::string path = plateforme::joindre(dossierLogs, nomNumerote(nom, numero));
+    const std::string numerote = numero == 1 ? std::string() : nomNumerote(nom, numero);
+    std::string path = plateforme::joindre(dossierLogs, numero == 1 ? nom : numerote);
     auto fichier = plateforme::FichierEcriture::creerSiAbsent(path);
     if (!fichier && !dossierCree) {
       // The folder is looked at only when the log cannot be created in it.

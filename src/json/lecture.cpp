@@ -42,6 +42,34 @@ struct Litteraux {
   }
 };
 
+// A stack whose first levels are held in place: a document of a few levels is read without an
+// allocation for its nesting.
+template <typename T, std::size_t enPlace> class Pile {
+public:
+  void push_back(T v) {
+    if (taille_ < enPlace) {
+      premiers_[taille_] = v;
+    } else {
+      suite_.push_back(v);
+    }
+    ++taille_;
+  }
+  void pop_back() {
+    if (--taille_ >= enPlace) {
+      suite_.pop_back();
+    }
+  }
+  T& back() { return taille_ <= enPlace ? premiers_[taille_ - 1] : suite_.back(); }
+  const T& back() const { return taille_ <= enPlace ? premiers_[taille_ - 1] : suite_.back(); }
+  std::size_t size() const { return taille_; }
+  bool empty() const { return taille_ == 0; }
+
+private:
+  std::array<T, enPlace> premiers_{};
+  std::vector<T> suite_;
+  std::size_t taille_ = 0;
+};
+
 // The compact text of a value written from the parser's events, as ecrireValeur writes a tree.
 class Ecriture {
 public:
@@ -93,7 +121,7 @@ private:
   }
 
   std::string texte_;
-  std::vector<Niveau> niveaux_;
+  Pile<Niveau, 16> niveaux_;
 };
 
 // Builds a Valeur from the parser's events, keeping every member of an object. The nesting is
@@ -112,9 +140,10 @@ public:
   bool number_integer(json::number_integer_t) { return nombre(); }
   bool number_unsigned(json::number_unsigned_t) { return nombre(); }
   bool number_float(json::number_float_t, const json::string_t&) { return nombre(); }
-  // Texts and keys are copied, not moved: the parser keeps its buffer for the next one.
+  // Texts are taken from the parser's buffer, which it clears before its next token; keys are
+  // copied.
   bool string(json::string_t& texte) {
-    return feuille(Valeur{.sorte = Valeur::Sorte::texte, .texte = texte});
+    return feuille(Valeur{.sorte = Valeur::Sorte::texte, .texte = std::move(texte)});
   }
   bool binary(json::binary_t&) { return false; }
   bool start_object(std::size_t) { return ouvrir(Valeur::Sorte::objet); }
@@ -315,7 +344,7 @@ private:
   detail::Recepteur* recepteur_;
   std::size_t suivant_ = 0;
   Valeur racine_;
-  std::vector<Valeur*> pile_;
+  Pile<Valeur*, 16> pile_;
   std::string cle_;
   std::optional<Faute> erreur_;
   // The member the receiver takes: its index in the root object and its key; the list whose
