@@ -113,6 +113,7 @@ Resultat<Logger> Logger::New(std::string_view cheminRequete, std::string_view do
 
 void Logger::ecrireEtape(std::string_view texte) {
   ligne_.clear();
+  ligne_.reserve(128); // most lines of a log, the result's among them: one allocation
   ajouterLigneEtape(ligne_, horloge_(), texte);
   ecrireLigne(ligne_);
 }

@@ -365,13 +365,14 @@ public:
   Statut prendre(T& cible) {
     prise_ = true;
     cible = std::move(cible_);
-    return statut_;
+    return statut_ ? std::move(*statut_) : Faute("json: valeur non lue");
   }
 
 private:
   Lecteur<T> lecteur_;
   T cible_{};
-  Statut statut_ = Faute("json: valeur non lue");
+  std::optional<Statut> statut_; // none until finir
+
   bool prise_ = false;
 };
 

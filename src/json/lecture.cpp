@@ -130,6 +130,9 @@ private:
 class Constructeur {
 public:
   static constexpr std::size_t profondeurMax = 1000;
+  // Room made at once for the members of the root object (an envelope, a request's data), which
+  // is not shrunk: one allocation for most documents.
+  static constexpr std::size_t membresDeLaRacine = 4;
 
   // The numbers' literals, in document order, as the text gave them.
   Constructeur(const Litteraux& litteraux, detail::Recepteur* recepteur)
@@ -289,6 +292,9 @@ private:
     if (parent.sorte == Valeur::Sorte::liste) {
       return &parent.elements.emplace_back(std::move(v));
     }
+    if (&parent == &racine_ && parent.membres.empty()) {
+      parent.membres.reserve(membresDeLaRacine);
+    }
     return &parent.membres.emplace_back(Membre{std::move(cle_), std::move(v)}).valeur;
   }
 
@@ -329,7 +335,9 @@ private:
     }
     Valeur* ferme = pile_.back();
     ferme->elements.shrink_to_fit();
-    ferme->membres.shrink_to_fit();
+    if (ferme != &racine_) {
+      ferme->membres.shrink_to_fit();
+    }
     pile_.pop_back();
     if (ferme == &courant_) {
       recepteur_->element(membre_, cleDiffusee_, std::move(courant_));
