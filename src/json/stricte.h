@@ -1,12 +1,14 @@
 // A reader of JSON's strict grammar in one pass over the text, giving a handler the events of
 // nlohmann's SAX interface (null, boolean, number_integer or number_float without their value,
-// which the handler reads from the literal, string, key, start_/end_ object and array). It takes
-// only what that parser takes, with the same texts (but for a number beyond every double, which
-// the caller rewrites before); anything else (a fault, or what this reader
-// does not try to read) is left to that parser, which words the fault. The handler bounds the
-// nesting, by refusing an event.
+// which the handler reads from the literal, string, key, start_/end_ object and array). A
+// handler that declares `nombresLus` is given the numbers' values as the library gives them. It
+// takes only what that parser takes, with the same texts (but for a number beyond every double,
+// which the caller rewrites before); anything else (a fault, or what this reader does not try to
+// read) is left to that parser, which words the fault. The handler bounds the nesting, by refusing
+// an event.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -145,6 +147,7 @@ private:
 
   // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?; the handler reads the literal itself.
   IssueStricte nombre() {
+    const std::size_t debut = pos_;
     if (t_[pos_] == '-') {
       ++pos_;
     }
@@ -170,7 +173,33 @@ private:
         return IssueStricte::illisible;
       }
     }
+    if constexpr (requires { requires Gestionnaire::nombresLus; }) {
+      return valeurNombre(t_.substr(debut, pos_ - debut), entier);
+    }
     return selon(entier ? g_.number_integer(0) : g_.number_float(0, tampon_));
+  }
+
+  // A whole number as a signed integer when negative, unsigned otherwise, and a double beyond
+  // their range or with a fraction or an exponent; one beyond every double (or below the
+  // smallest) is left to the library.
+  IssueStricte valeurNombre(std::string_view n, bool entier) {
+    const char* fin = n.data() + n.size();
+    if (entier && n.front() == '-') {
+      std::int64_t v = 0;
+      if (auto [p, e] = std::from_chars(n.data(), fin, v); e == std::errc() && p == fin) {
+        return selon(g_.number_integer(v));
+      }
+    } else if (entier) {
+      std::uint64_t v = 0;
+      if (auto [p, e] = std::from_chars(n.data(), fin, v); e == std::errc() && p == fin) {
+        return selon(g_.number_unsigned(v));
+      }
+    }
+    double v = 0;
+    if (auto [p, e] = std::from_chars(n.data(), fin, v); e != std::errc() || p != fin) {
+      return IssueStricte::illisible;
+    }
+    return selon(g_.number_float(v, tampon_));
   }
 
   static int hexa(char c) {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "json/arbre.h"
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/journal.h"
@@ -272,7 +273,7 @@ Lignes lireLignes(std::string_view texte) {
     if (saut == std::string_view::npos) {
       return lignes;
     }
-    Json entree = Json::parse(texte.substr(debut, saut - debut), nullptr, false);
+    Json entree = json::lireArbre(texte.substr(debut, saut - debut));
     if (!entree.is_object()) {
       return lignes;
     }
@@ -455,7 +456,7 @@ std::optional<std::string> Societe::recharger() {
   if (!socle || !contenu) {
     return "Impossible d'ouvrir la base " + chemin_ + ".";
   }
-  Json donnees = Json::parse(*contenu, nullptr, false);
+  Json donnees = json::lireArbre(*contenu);
   if (!donnees.is_object()) {
     return "Le fichier " + chemin_ + " n'est pas une base valide.";
   }

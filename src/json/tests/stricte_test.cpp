@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "json/arbre.h"
 #include "json/stricte.h"
 
 namespace vandrake::json::detail {
@@ -137,6 +138,62 @@ TEST(LectureStricte, UnEvenementRefuseArreteLaLecture) {
   } refus;
   EXPECT_EQ(LectureStricte(std::string_view(R"({"a":[1]})"), refus).lire(), IssueStricte::arretee);
   EXPECT_EQ(refus.evenements, "{ k1:a ");
+}
+
+// A value with the kind of each of its parts (a signed, unsigned or floating number alike
+// compare equal in the library).
+std::string forme(const json& v) {
+  std::string texte = std::to_string(static_cast<int>(v.type())) + ":";
+  if (v.is_object()) {
+    for (const auto& [cle, membre] : v.items()) {
+      texte += cle + "=" + forme(membre) + ";";
+    }
+  } else if (v.is_array()) {
+    for (const json& element : v) {
+      texte += forme(element) + ";";
+    }
+  } else {
+    texte += v.dump();
+  }
+  return texte;
+}
+
+// The tree read through the strict reader is the library's, for every text: numbers at the
+// edges of their kinds, repeated keys, a nesting past the reader's bound, texts that are not
+// JSON, and the prefixes and variants of each.
+TEST(LireArbre, LaValeurEstCelleDeLaBibliotheque) {
+  const std::vector<std::string> textes = {
+      R"({"nom":"S","compta":{"collaborateurs":[{"Matricule":"E1","Vendeur":false}]}})",
+      "[-9223372036854775808, -9223372036854775809, 18446744073709551615, 18446744073709551616]",
+      "[0, -0, -0.0, 0.1, 1E2, 1e-2, 2.5e+3, 1e-400, 1e400, 123456789012345678901234567890]",
+      R"({"a":1,"a":[true,null],"b":{"c":"\u00e9\ud83d\ude00"}})",
+      "\xEF\xBB\xBF{}",
+  };
+  std::vector<std::string> cas = {
+      "",
+      "{",
+      "[1,]",
+      "\"\x80\"",
+      "nul",
+      "01",
+      "[1e]",
+      std::string(600, '[') + std::string(600, ']'),
+      std::string(512, '[') + std::string(512, ']'),
+  };
+  for (const std::string& t : textes) {
+    cas.push_back(t);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      cas.push_back(t.substr(0, i));
+      for (char c : std::string("\"{}[],:0-.e\x80")) {
+        std::string variante = t;
+        variante[i] = c;
+        cas.push_back(variante);
+      }
+    }
+  }
+  for (const std::string& texte : cas) {
+    EXPECT_EQ(forme(lireArbre(texte)), forme(json::parse(texte, nullptr, false))) << texte;
+  }
 }
 
 } // namespace
