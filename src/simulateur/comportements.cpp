@@ -34,12 +34,16 @@ Json::iterator chercher(Json& table, std::string_view champ, std::string_view cl
   });
 }
 
+// The fields go in the order of the record's keys, each at its end.
 Json versEnregistrement(const ObjetSimule& o) {
   Json enregistrement = Json::object();
-  for (const Champ& c : o.espece().champs) {
-    if (c.type != TypeValeur::Dispatch && c.type != TypeValeur::Inconnu) {
-      enregistrement[c.nom] = versJson(o.champ(c.nom));
-    }
+  auto& champs = enregistrement.get_ref<Json::object_t&>();
+  const Espece& e = o.espece();
+  for (const Espece::ChampEnregistre& c : e.enregistres) {
+    const Valeur* v = o.ecrite(c.valeur);
+    champs.emplace_hint(champs.end(), e.champs[c.champ].nom,
+                        v != nullptr ? versJson(*v)
+                                     : versJson(valeurParDefaut(e.champs[c.valeur].type)));
   }
   if (!o.libres.empty()) {
     Json& libres = enregistrement["infoLibres"];

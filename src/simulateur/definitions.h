@@ -88,6 +88,14 @@ struct Espece {
   // The identifier of each name, fields then members, the first of a name kept; made by the
   // catalogue once the kind is whole (indexer).
   std::unordered_map<std::string, std::int32_t, HachageNom, EgalNom> identifiants;
+  // The stored fields as a record holds them, in the order of its keys (byte order, as
+  // nlohmann's objects keep them), each name once: its field and the position of its value (the
+  // first field of that name without regard to case, as a lookup by name gives it).
+  struct ChampEnregistre {
+    std::size_t champ;
+    std::size_t valeur;
+  };
+  std::vector<ChampEnregistre> enregistres;
   // The live references to objects of this kind (see referencesVivantes).
   mutable int vivants = 0;
 };

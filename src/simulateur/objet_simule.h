@@ -32,6 +32,10 @@ public:
 
   // Stored properties: the value written last, or the empty value of the declared type.
   Valeur champ(std::string_view nom) const;
+  // The value of the field at that position once one is written, else null.
+  const Valeur* ecrite(std::size_t position) const {
+    return position < valeurs_.size() && valeurs_[position] ? &*valeurs_[position] : nullptr;
+  }
   std::optional<Refus> ecrireChamp(std::string_view nom, const Valeur& valeur);
 
   std::shared_ptr<Societe> societe;     // the open company this object works on, if any

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <iomanip>
@@ -282,13 +283,22 @@ Lignes lireLignes(std::string_view texte) {
   }
 }
 
+// Printable ASCII without a quote or a backslash: a text that dump() writes as it is.
+bool texteSimple(std::string_view texte) {
+  return std::all_of(texte.begin(), texte.end(),
+                     [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+}
+
+template <typename Entier> void ajouterEntier(std::string& sortie, Entier n) {
+  std::array<char, 24> chiffres;
+  sortie.append(chiffres.data(),
+                std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), n).ptr);
+}
+
 // A text in JSON, as dump() writes it: names of tables and fields, printable ASCII, quoted as
 // they are without the cost of a serializer.
 void ajouterTexteJson(std::string& sortie, std::string_view texte) {
-  const bool tel = std::all_of(texte.begin(), texte.end(), [](char c) {
-    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-  });
-  if (!tel) {
+  if (!texteSimple(texte)) {
     sortie += Json(texte).dump();
     return;
   }
@@ -654,6 +664,60 @@ void Societe::membreJson(std::string_view cle, const Json& valeur) {
   operations_ += ',';
   ajouterTexteJson(operations_, cle);
   operations_ += ':';
+  ecrireJson(valeur);
+}
+
+// The bytes of dump(): objects, lists, texts of plain ASCII, booleans and integers written here,
+// the rest (other texts, floating numbers) by the library's serializer.
+void Societe::ecrireJson(const Json& valeur) {
+  switch (valeur.type()) {
+  case Json::value_t::object: {
+    operations_ += '{';
+    const char* separateur = "";
+    for (const auto& [cle, membre] : valeur.get_ref<const Json::object_t&>()) {
+      operations_ += separateur;
+      separateur = ",";
+      ajouterTexteJson(operations_, cle);
+      operations_ += ':';
+      ecrireJson(membre);
+    }
+    operations_ += '}';
+    return;
+  }
+  case Json::value_t::array: {
+    operations_ += '[';
+    const char* separateur = "";
+    for (const Json& element : valeur.get_ref<const Json::array_t&>()) {
+      operations_ += separateur;
+      separateur = ",";
+      ecrireJson(element);
+    }
+    operations_ += ']';
+    return;
+  }
+  case Json::value_t::string:
+    if (const auto& texte = valeur.get_ref<const std::string&>(); texteSimple(texte)) {
+      operations_ += '"';
+      operations_ += texte;
+      operations_ += '"';
+      return;
+    }
+    break;
+  case Json::value_t::boolean:
+    operations_ += valeur.get<bool>() ? "true" : "false";
+    return;
+  case Json::value_t::null:
+    operations_ += "null";
+    return;
+  case Json::value_t::number_integer:
+    ajouterEntier(operations_, valeur.get<std::int64_t>());
+    return;
+  case Json::value_t::number_unsigned:
+    ajouterEntier(operations_, valeur.get<std::uint64_t>());
+    return;
+  default:
+    break;
+  }
   ecrivain_->serialiseur.dump(valeur, false, false, 0);
 }
 

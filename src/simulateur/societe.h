@@ -140,6 +140,7 @@ private:
   void tracer(std::string_view verbe, std::string_view table, Membres membres);
   void membreTexte(std::string_view cle, std::string_view texte);
   void membreJson(std::string_view cle, const nlohmann::json& valeur);
+  void ecrireJson(const nlohmann::json& valeur);
   const std::string& ligneEnCours();
   std::optional<std::string> ecrireEntree(const std::string& ligne);
   Resultat<plateforme::Empreinte> ajouterAuJournal(const std::string& chemin,

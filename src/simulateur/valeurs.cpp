@@ -1,5 +1,6 @@
 #include "simulateur/valeurs.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fmt/format.h>
@@ -110,6 +111,29 @@ void indexer(Espece& espece) {
     espece.identifiants.try_emplace(espece.membres[i].nom,
                                     static_cast<std::int32_t>(espece.champs.size() + i));
   }
+  espece.enregistres.clear();
+  for (std::size_t i = 0; i < espece.champs.size(); ++i) {
+    const TypeValeur t = espece.champs[i].type;
+    if (t != TypeValeur::Dispatch && t != TypeValeur::Inconnu) {
+      const auto valeur = static_cast<std::size_t>(espece.identifiants.at(espece.champs[i].nom));
+      espece.enregistres.push_back({i, valeur});
+    }
+  }
+  auto nom = [&](const Espece::ChampEnregistre& c) -> const std::string& {
+    return espece.champs[c.champ].nom;
+  };
+  std::stable_sort(espece.enregistres.begin(), espece.enregistres.end(),
+                   [&](const auto& a, const auto& b) { return nom(a) < nom(b); });
+  // One entry per name: fields of the same name give the same value.
+  std::vector<Espece::ChampEnregistre> uniques;
+  for (const auto& c : espece.enregistres) {
+    if (!uniques.empty() && nom(uniques.back()) == nom(c)) {
+      uniques.back() = c;
+    } else {
+      uniques.push_back(c);
+    }
+  }
+  espece.enregistres = std::move(uniques);
 }
 
 bool memeNom(std::string_view a, std::string_view b) {

@@ -108,6 +108,37 @@ TEST_F(Journal, UnEnregistrementVaAuJournalEtLaSocieteRelueLeRetrouve) {
 
 // Another holder's lock is waited for as long as the company allows, at the opening and at a
 // commit, then refused with its cause; once released, both go through.
+// A journal line holds each record as dump() writes it, whatever its values: texts to escape or
+// beyond ASCII, numbers of every kind, nested values, keys beyond ASCII.
+TEST_F(Journal, UneLigneTientLesEnregistrementsCommeDumpLesEcrit) {
+  poser(base);
+  const std::vector<Json> enregistrements = {
+      {{"Identite", "Durand"}, {"Nom", "a\"b\\c\x01\x1f\x7f\t\n"}, {"Vendeur", true}},
+      {{"Identite", "Dupr\xC3\xA9"}, {"Nom", "\xE2\x82\xAC \xF0\x9F\x98\x80"}, {"Note", nullptr}},
+      {{"Identite", "N"},
+       {"Nombres",
+        {-5, 0, 18446744073709551615u, 1.5, -0.0, 1e300, 0.1, -9223372036854775807 - 1}}},
+      {{"Identite", "I"},
+       {"infoLibres", {{"cl\xC3\xA9", {1, "x", nullptr, Json::object(), Json::array()}}}}},
+  };
+  auto s = ouvrir();
+  for (const Json& e : enregistrements) {
+    s->ranger("compta.collaborateurs", "Identite", e);
+    ASSERT_FALSE(s->enregistrer());
+    const std::string journal = *plateforme::lireFichier(chemin_ + ".journal");
+    const std::string derniere = journal.substr(journal.rfind('\n', journal.size() - 2) + 1);
+    EXPECT_EQ(derniere, R"({"operations":[{"ranger":"compta.collaborateurs","champ":"Identite",)"
+                        R"("enregistrement":)" +
+                            e.dump() + "}]}\n");
+  }
+  s->retirer("compta.collaborateurs", "Identite", "Dupr\xC3\xA9");
+  ASSERT_FALSE(s->enregistrer());
+  const std::string journal = *plateforme::lireFichier(chemin_ + ".journal");
+  EXPECT_TRUE(journal.ends_with(
+      R"({"operations":[{"retirer":"compta.collaborateurs","champ":"Identite","cle":"Dupr)"
+      "\xC3\xA9\"}]}\n"));
+}
+
 TEST_F(Journal, UnVerrouTenuAilleursEstAttenduAuPlusLeDelaiDeLaSociete) {
   Json donnees = base;
   donnees["options"] = {{"attenteVerrou", 300}};
