@@ -1,6 +1,8 @@
 // Every kind of the stand-in. A new kind is one file of catalogue/ and one line here.
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -112,9 +114,25 @@ const Catalogue& catalogue() {
 
 } // namespace
 
+// The kinds found are kept by the caller's name, as COM clients keep identifiers: a slot is found
+// by the address of the name and holds its bytes, so that a buffer reused for another name is
+// looked up again.
 const Espece* trouverEspece(std::string_view nom) {
+  struct Place {
+    const char* adresse = nullptr;
+    std::string nom;
+    const Espece* espece = nullptr;
+  };
+  thread_local std::array<Place, 64> places;
+  Place& place =
+      places[(reinterpret_cast<std::uintptr_t>(nom.data()) >> 3 ^ nom.size()) % places.size()];
+  if (place.adresse == nom.data() && place.nom == nom) {
+    return place.espece;
+  }
   const auto it = catalogue().parNom.find(nom);
-  return it == catalogue().parNom.end() ? nullptr : it->second;
+  const Espece* espece = it == catalogue().parNom.end() ? nullptr : it->second;
+  place = {nom.data(), std::string(nom), espece};
+  return espece;
 }
 
 std::map<std::string, int> referencesVivantes() {
