@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "json/json.h"
@@ -95,16 +96,21 @@ std::string ecrireValeur(const Valeur& valeur) {
 namespace detail {
 
 void ecrireTexte(std::string& sortie, std::string_view texte) {
+  // The bytes written as they are: ASCII but for controls, quotes, backslashes and <>&.
+  static constexpr auto simples = [] {
+    std::array<bool, 256> table{};
+    for (unsigned c = 0x20; c < 0x80; ++c) {
+      table[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+    }
+    return table;
+  }();
   sortie += '"';
-  auto simple = [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-  };
   for (std::size_t pos = 0; pos < texte.size();) {
     // A run of ASCII written as it is goes whole.
-    const std::size_t fin = static_cast<std::size_t>(
-        std::find_if_not(texte.begin() + static_cast<std::ptrdiff_t>(pos), texte.end(), simple) -
-        texte.begin());
+    std::size_t fin = pos;
+    while (fin < texte.size() && simples[static_cast<unsigned char>(texte[fin])]) {
+      ++fin;
+    }
     sortie.append(texte.substr(pos, fin - pos));
     if ((pos = fin) == texte.size()) {
       break;
