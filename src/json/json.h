@@ -231,7 +231,8 @@ Statut lireFlottant(const Valeur& source, double& cible, std::string_view chemin
 
 // A root member read while the text was parsed: the list or raw value, or the first failure.
 struct Recu {
-  std::any valeur;
+  std::any valeur; // a list
+  Brut brut;       // a raw value, held in place
   std::optional<Faute> faute;
 };
 using Recus = std::map<std::size_t, Recu>; // by index of the member in the root object
@@ -240,7 +241,9 @@ template <typename M> Statut prendreRecu(Recu& recu, M& cible) {
   if (recu.faute) {
     return *recu.faute;
   }
-  if constexpr (EstVecteur<M>::value || std::same_as<M, Brut>) {
+  if constexpr (std::same_as<M, Brut>) {
+    cible = std::move(recu.brut);
+  } else if constexpr (EstVecteur<M>::value) {
     cible = std::move(std::any_cast<M&>(recu.valeur));
   }
   return {};
@@ -322,7 +325,7 @@ public:
 
   void texte(std::size_t membre, std::string_view, std::string&& texte,
              std::shared_ptr<Liaison> liaison) override {
-    recus_[membre].valeur = Brut(std::move(texte), std::move(liaison));
+    recus_[membre].brut = Brut(std::move(texte), std::move(liaison));
   }
 
   void recommencer() override { recus_.clear(); }
