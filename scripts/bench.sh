@@ -39,7 +39,8 @@ alignées (operator new y passe) du travailleur, comptés par bench/allocations.
 LD_PRELOAD, sur 1 000 demandes réussies, société de 10 000, moins ceux de 100 demandes de la même
 société, divisés par 900 : le démarrage et la lecture de la société sont retirés. Le compte ne
 dépend pas de la charge de la machine ; une seule passe par taille (en mode court, ses tailles :
-20 et 2 demandes, société de 50). Construction Linux seulement.
+20 et 2 demandes, société de 50). Construction Linux seulement, sans ASan (qui tient ses
+allocations lui-même : la ligne est alors omise).
 
 Mémoire : la pointe (taille résidente, /usr/bin/time) d'un balayage de BENCH_MEMOIRE demandes
 (mises à jour réussies : la société garde sa taille) sur celle d'un balayage de 1 000, puis celle
@@ -331,15 +332,19 @@ allocations() {
   for n in "$1" "$2"; do
     d="$travail/allocations-$n"
     poser "$d" "$n" "$beaucoup" 1 0
-    sed 's/.*/{"fichier":"&"}/' "$d/liste" |
+    if ! sed 's/.*/{"fichier":"&"}/' "$d/liste" |
       BENCH_ALLOCATIONS="$d/allocations" LD_PRELOAD="$compteur" \
-        XDG_CONFIG_HOME="$d/configuration" "$d/vandrake" --worker >/dev/null
+        XDG_CONFIG_HOME="$d/configuration" "$d/vandrake" --worker >/dev/null 2>&1; then
+      echo "allocations par demande : le travailleur ne tourne pas avec le compteur, ligne omise"
+      rm -rf "$d"
+      return
+    fi
     verifier "$d" vandrake "$n" 1
     comptes+=("$(cat "$d/allocations")")
     rm -rf "$d"
   done
   printf '%s %s   (%d et %d en tout)\n' \
-    "$(colonne "allocations par demande, travailleur $2 réussies, société de $beaucoup")" \
+    "$(colonne "allocations par demande (travailleur $2, société de $beaucoup)")" \
     "$(awk -v a="${comptes[1]}" -v b="${comptes[0]}" -v n=$(($2 - $1)) \
       'BEGIN { printf "%.1f", (a - b) / n }')" "${comptes[1]}" "${comptes[0]}"
 }
