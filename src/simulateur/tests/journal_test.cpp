@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "plateforme/fichiers.h"
@@ -137,6 +138,38 @@ TEST_F(Journal, UneLigneTientLesEnregistrementsCommeDumpLesEcrit) {
   EXPECT_TRUE(journal.ends_with(
       R"({"operations":[{"retirer":"compta.collaborateurs","champ":"Identite","cle":"Dupr)"
       "\xC3\xA9\"}]}\n"));
+}
+
+// The index of a field follows the records stored: a key gains and loses positions as records
+// take it or leave it, in table order, down to none and back.
+TEST_F(Journal, LIndexDUnChampSuitLesEnregistrementsRanges) {
+  poser(base);
+  auto s = ouvrir();
+  const std::string table = "compta.collaborateurs";
+  auto ranger = [&](const std::string& identite, const std::string& service) {
+    s->ranger(table, "Identite", {{"Identite", identite}, {"Service", service}});
+  };
+  using P = std::vector<std::size_t>;
+  auto positions = [&](std::string_view service) {
+    const auto p = s->positions(table, "Service", service);
+    return P(p.begin(), p.end());
+  };
+  ranger("A", "x");
+  EXPECT_EQ(positions("x"), P{0});
+  ranger("B", "x");
+  ranger("C", "x");
+  EXPECT_EQ(positions("x"), (P{0, 1, 2}));
+  const std::vector<std::tuple<std::string, std::string, P, P>> cas = {
+      {"B", "y", {0, 2}, {1}},
+      {"A", "y", {2}, {0, 1}},
+      {"C", "y", {}, {0, 1, 2}},
+      {"B", "x", {1}, {0, 2}},
+  };
+  for (const auto& [identite, service, x, y] : cas) {
+    ranger(identite, service);
+    EXPECT_EQ(positions("x"), x) << identite << " " << service;
+    EXPECT_EQ(positions("y"), y) << identite << " " << service;
+  }
 }
 
 TEST_F(Journal, UnVerrouTenuAilleursEstAttenduAuPlusLeDelaiDeLaSociete) {
