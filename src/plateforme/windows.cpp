@@ -14,6 +14,7 @@
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
 #include "plateforme/windows_interne.h"
+#include "plateforme/windows_nt.h"
 #include "texte/utf8.h"
 
 namespace vandrake::plateforme {
@@ -58,6 +59,93 @@ void FermePoignee::operator()(void* h) const {
 Faute fauteSysteme(std::string_view operation, std::string_view chemin) {
   const DWORD code = GetLastError();
   return faute("{} {}: {}", operation, chemin, texteErreur(code));
+}
+
+namespace {
+
+// A path in the native form (\??\C:\…), freed when it goes.
+class CheminNt {
+public:
+  explicit CheminNt(const std::wstring& chemin) {
+    valide_ = RtlDosPathNameToNtPathName_U(chemin.c_str(), &nom_, nullptr, nullptr) != 0;
+  }
+  ~CheminNt() {
+    if (valide_) {
+      RtlFreeUnicodeString(&nom_);
+    }
+  }
+  CheminNt(const CheminNt&) = delete;
+  CheminNt& operator=(const CheminNt&) = delete;
+
+  bool valide() const { return valide_; }
+  // Matched without case, as the Win32 calls match it.
+  OBJECT_ATTRIBUTES objet() {
+    OBJECT_ATTRIBUTES attributs{};
+    InitializeObjectAttributes(&attributs, &nom_, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+    return attributs;
+  }
+
+private:
+  UNICODE_STRING nom_{};
+  bool valide_ = false;
+};
+
+void erreurNt(NTSTATUS statut) {
+  SetLastError(RtlNtStatusToDosError(statut));
+}
+
+} // namespace
+
+Resultat<std::optional<FILE_NETWORK_OPEN_INFORMATION>> attributsComplets(std::string_view chemin) {
+  CheminNt nom(large(chemin));
+  if (!nom.valide()) {
+    return Faute(texteErreur(ERROR_INVALID_NAME));
+  }
+  OBJECT_ATTRIBUTES objet = nom.objet();
+  FILE_NETWORK_OPEN_INFORMATION info{};
+  const NTSTATUS statut = NtQueryFullAttributesFile(&objet, &info);
+  if (statut >= 0) {
+    return std::optional(info);
+  }
+  const DWORD code = RtlNtStatusToDosError(statut);
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+    return std::optional<FILE_NETWORK_OPEN_INFORMATION>();
+  }
+  return Faute(texteErreur(code));
+}
+
+bool lireA(HANDLE fichier, void* tampon, DWORD taille, std::uint64_t position, DWORD& lus) {
+  IO_STATUS_BLOCK etat{};
+  LARGE_INTEGER a{};
+  a.QuadPart = static_cast<LONGLONG>(position);
+  const NTSTATUS statut =
+      NtReadFile(fichier, nullptr, nullptr, nullptr, &etat, tampon, taille, &a, nullptr);
+  lus = 0;
+  if (statut == static_cast<NTSTATUS>(0xC0000011L)) { // STATUS_END_OF_FILE
+    return true;
+  }
+  if (statut < 0) {
+    erreurNt(statut);
+    return false;
+  }
+  lus = static_cast<DWORD>(etat.Information);
+  return true;
+}
+
+bool ecrireA(HANDLE fichier, const void* octets, DWORD taille, std::uint64_t position,
+             DWORD& ecrits) {
+  IO_STATUS_BLOCK etat{};
+  LARGE_INTEGER a{};
+  a.QuadPart = static_cast<LONGLONG>(position);
+  const NTSTATUS statut = NtWriteFile(fichier, nullptr, nullptr, nullptr, &etat,
+                                      const_cast<void*>(octets), taille, &a, nullptr);
+  ecrits = 0;
+  if (statut < 0) {
+    erreurNt(statut);
+    return false;
+  }
+  ecrits = static_cast<DWORD>(etat.Information);
+  return true;
 }
 
 } // namespace windows
