@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <shellapi.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <vector>
 
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
@@ -78,6 +80,7 @@ public:
   CheminNt& operator=(const CheminNt&) = delete;
 
   bool valide() const { return valide_; }
+  const UNICODE_STRING& nom() const { return nom_; }
   // Matched without case, as the Win32 calls match it.
   OBJECT_ATTRIBUTES objet() {
     OBJECT_ATTRIBUTES attributs{};
@@ -112,6 +115,31 @@ Resultat<std::optional<FILE_NETWORK_OPEN_INFORMATION>> attributsComplets(std::st
     return std::optional<FILE_NETWORK_OPEN_INFORMATION>();
   }
   return Faute(texteErreur(code));
+}
+
+// What MoveFileExW does for a file on one volume, without its checks of both names: the source
+// opened for deleting, then renamed through its handle.
+bool renommerSansRemplacer(const std::wstring& source, const std::wstring& cible) {
+  CheminNt nom(cible);
+  if (!nom.valide()) {
+    return false;
+  }
+  Poignee fichier(CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (fichier.get() == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const UNICODE_STRING& nt = nom.nom();
+  std::vector<char> tampon(sizeof(FILE_RENAME_INFORMATION) + nt.Length);
+  auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(tampon.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = nt.Length;
+  std::memcpy(info->FileName, nt.Buffer, nt.Length);
+  IO_STATUS_BLOCK etat{};
+  return NtSetInformationFile(fichier.get(), &etat, info, static_cast<ULONG>(tampon.size()),
+                              FileRenameInformation) >= 0;
 }
 
 bool lireA(HANDLE fichier, void* tampon, DWORD taille, std::uint64_t position, DWORD& lus) {
@@ -334,8 +362,12 @@ Statut deplacerFichier(std::string_view source, std::string_view cible) {
   return {};
 }
 
+// Renamed by handle; MoveFileExW when that fails, for its error, a folder or another volume.
 Statut deplacerSiLibre(std::string_view source, std::string_view cible) {
-  if (!MoveFileExW(large(source).c_str(), large(cible).c_str(), MOVEFILE_COPY_ALLOWED)) {
+  const std::wstring de = large(source);
+  const std::wstring vers = large(cible);
+  if (!windows::renommerSansRemplacer(de, vers) &&
+      !MoveFileExW(de.c_str(), vers.c_str(), MOVEFILE_COPY_ALLOWED)) {
     return raisonSysteme();
   }
   return {};

@@ -31,6 +31,10 @@ namespace vandrake::plateforme::windows {
 // not exist.
 Resultat<std::optional<FILE_NETWORK_OPEN_INFORMATION>> attributsComplets(std::string_view chemin);
 
+// Renames a file on its volume through a handle of it, refusing to replace what the target names;
+// false on failure.
+bool renommerSansRemplacer(const std::wstring& source, const std::wstring& cible);
+
 // One read or write at `position` of a file opened for synchronous access, with no completion to
 // queue; false on failure with GetLastError() set. A read past the end gives 0 bytes.
 bool lireA(HANDLE fichier, void* tampon, DWORD taille, std::uint64_t position, DWORD& lus);
