@@ -84,7 +84,8 @@ bool memesAttributs(const FILE_NETWORK_OPEN_INFORMATION& a,
 
 // The identities of files read by opening them, kept by path for the process. Any change to a
 // file, a rename that puts another in its place included, moves its change time; one kept is older
-// than a tick of the file clock when it is read, so that a change after it cannot share it.
+// than a tick of the file clock when it is read, so that a change after it cannot share it. A
+// file system that keeps no change time (0) keeps nothing here.
 class Identites {
 public:
   std::optional<std::uint64_t> connue(std::string_view chemin,
@@ -100,7 +101,7 @@ public:
   // Kept when the file opened is the version whose attributes were read.
   void garder(std::string_view chemin, const FILE_NETWORK_OPEN_INFORMATION& info,
               const FILE_BASIC_INFO& base, const Empreinte& lue, std::uint64_t luA) {
-    if (nanosecondes(info.ChangeTime) + margeHorodatage >= luA ||
+    if (info.ChangeTime.QuadPart == 0 || nanosecondes(info.ChangeTime) + margeHorodatage >= luA ||
         base.ChangeTime.QuadPart != info.ChangeTime.QuadPart ||
         base.CreationTime.QuadPart != info.CreationTime.QuadPart ||
         base.LastWriteTime.QuadPart != info.LastWriteTime.QuadPart ||
