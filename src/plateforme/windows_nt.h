@@ -4,11 +4,12 @@
 #pragma once
 
 #include <windows.h>
-// After windows.h, which it needs.
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+// After windows.h, which it needs.
 #include <winternl.h>
 
 #include "texte/resultat.h"
