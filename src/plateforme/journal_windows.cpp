@@ -1,10 +1,10 @@
 // Windows implementation of the journal's file operations.
-#include <windows.h>
-// After windows.h, which it needs.
-#include <winternl.h>
+#include <map>
+#include <mutex>
 
 #include "plateforme/journal.h"
 #include "plateforme/windows_interne.h"
+#include "plateforme/windows_nt.h"
 
 namespace vandrake::plateforme {
 namespace {
@@ -33,8 +33,7 @@ HANDLE poignee(std::intptr_t p) {
 // The version of an open file from the file alone: times, size and file index. Asked for its
 // volume's serial number too (GetFileInformationByHandle, FileIdInfo), Wine gets it from its mount
 // manager at every call, a dozen round trips; the path of a stamp names one volume anyway.
-Resultat<Empreinte> empreinteDe(HANDLE h) {
-  FILE_BASIC_INFO base{};
+Resultat<Empreinte> empreinteDe(HANDLE h, FILE_BASIC_INFO& base) {
   FILE_STANDARD_INFO standard{};
   if (!GetFileInformationByHandleEx(h, FileBasicInfo, &base, sizeof base) ||
       !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard)) {
@@ -50,6 +49,11 @@ Resultat<Empreinte> empreinteDe(HANDLE h) {
   return Empreinte{true, static_cast<std::uint64_t>(standard.EndOfFile.QuadPart),
                    nanosecondes(base.LastWriteTime),
                    static_cast<std::uint64_t>(interne.IndexNumber.QuadPart)};
+}
+
+Resultat<Empreinte> empreinteDe(HANDLE h) {
+  FILE_BASIC_INFO base{};
+  return empreinteDe(h, base);
 }
 
 // The attributes of a path, read without opening it (Wine answers without its server); false
@@ -70,19 +74,87 @@ Empreinte empreinteDe(const WIN32_FILE_ATTRIBUTE_DATA& info) {
                    nanosecondes(info.ftLastWriteTime), 0};
 }
 
+bool memesAttributs(const FILE_NETWORK_OPEN_INFORMATION& a,
+                    const FILE_NETWORK_OPEN_INFORMATION& b) {
+  return a.CreationTime.QuadPart == b.CreationTime.QuadPart &&
+         a.LastWriteTime.QuadPart == b.LastWriteTime.QuadPart &&
+         a.ChangeTime.QuadPart == b.ChangeTime.QuadPart &&
+         a.EndOfFile.QuadPart == b.EndOfFile.QuadPart && a.FileAttributes == b.FileAttributes;
+}
+
+// The identities of files read by opening them, kept by path for the process. Any change to a
+// file, a rename that puts another in its place included, moves its change time; one kept is older
+// than a tick of the file clock when it is read, so that a change after it cannot share it. A
+// file system that keeps no change time (0) keeps nothing here.
+class Identites {
+public:
+  std::optional<std::uint64_t> connue(std::string_view chemin,
+                                      const FILE_NETWORK_OPEN_INFORMATION& info) {
+    std::lock_guard garde(verrou_);
+    auto it = connues_.find(chemin);
+    if (it == connues_.end() || !memesAttributs(it->second.info, info)) {
+      return std::nullopt;
+    }
+    return it->second.identite;
+  }
+
+  // Kept when the file opened is the version whose attributes were read.
+  void garder(std::string_view chemin, const FILE_NETWORK_OPEN_INFORMATION& info,
+              const FILE_BASIC_INFO& base, const Empreinte& lue, std::uint64_t luA) {
+    if (info.ChangeTime.QuadPart == 0 || nanosecondes(info.ChangeTime) + margeHorodatage >= luA ||
+        base.ChangeTime.QuadPart != info.ChangeTime.QuadPart ||
+        base.CreationTime.QuadPart != info.CreationTime.QuadPart ||
+        base.LastWriteTime.QuadPart != info.LastWriteTime.QuadPart ||
+        lue.taille != static_cast<std::uint64_t>(info.EndOfFile.QuadPart)) {
+      return;
+    }
+    std::lock_guard garde(verrou_);
+    if (connues_.size() >= capacite) {
+      connues_.clear();
+    }
+    connues_.insert_or_assign(std::string(chemin), Connue{info, lue.identite});
+  }
+
+private:
+  // The files of a company and its credentials; a listing of every request (--etat) empties it.
+  static constexpr std::size_t capacite = 64;
+  struct Connue {
+    FILE_NETWORK_OPEN_INFORMATION info;
+    std::uint64_t identite;
+  };
+  std::mutex verrou_;
+  std::map<std::string, Connue, std::less<>> connues_;
+};
+
+Identites& identites() {
+  static Identites* const gardees = new Identites; // left to the end of the process
+  return *gardees;
+}
+
 } // namespace
 
 // An absent path and a folder are known from their attributes; a file (or a link) is opened for
-// its identity.
+// its identity, unless it is known since its change time.
 Resultat<Empreinte> empreinteFichier(std::string_view chemin) {
-  WIN32_FILE_ATTRIBUTE_DATA info{};
-  Resultat<bool> existe = attributs(chemin, info);
-  if (!existe || !*existe) {
-    return existe ? Resultat<Empreinte>(Empreinte{}) : Resultat<Empreinte>(existe.faute());
+  const std::uint64_t luA = maintenantFichiers();
+  auto info = windows::attributsComplets(chemin);
+  if (!info || !*info) {
+    return info ? Resultat<Empreinte>(Empreinte{}) : Resultat<Empreinte>(info.faute());
   }
-  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+  const Empreinte parNom{true, static_cast<std::uint64_t>((*info)->EndOfFile.QuadPart),
+                         nanosecondes((*info)->LastWriteTime), 0};
+  const ULONG attributs = (*info)->FileAttributes;
+  if ((attributs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
       FILE_ATTRIBUTE_DIRECTORY) {
-    return empreinteDe(info);
+    return parNom;
+  }
+  const bool lien = (attributs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!lien) {
+    if (std::optional<std::uint64_t> identite = identites().connue(chemin, **info)) {
+      Empreinte connue = parNom;
+      connue.identite = *identite;
+      return connue;
+    }
   }
   Poignee h(CreateFileW(large(chemin).c_str(), FILE_READ_ATTRIBUTES,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -94,7 +166,12 @@ Resultat<Empreinte> empreinteFichier(std::string_view chemin) {
     }
     return Faute(windows::texteErreur(code));
   }
-  return empreinteDe(h.get());
+  FILE_BASIC_INFO base{};
+  Resultat<Empreinte> lue = empreinteDe(h.get(), base);
+  if (lue && !lien) {
+    identites().garder(chemin, **info, base, *lue, luA);
+  }
+  return lue;
 }
 
 Resultat<Empreinte> empreinteParNom(std::string_view chemin) {

@@ -6,6 +6,7 @@
 
 #include "plateforme/verrou.h"
 #include "plateforme/windows_interne.h"
+#include "plateforme/windows_nt.h"
 
 namespace vandrake::plateforme {
 
@@ -187,19 +188,17 @@ void FichierPartage::rendre(std::uint64_t position) {
   (void)UnlockFileEx(poignee(poignee_), 0, 1, 0, &zone);
 }
 
+// Reads and writes at a position, with no OVERLAPPED: under Wine, each given one would cost a
+// round trip to its server to queue a completion that no port waits for.
 Resultat<std::string> FichierPartage::lire(std::size_t tampon) {
   std::string contenu(tampon, '\0');
   std::size_t total = 0;
   for (;;) {
-    OVERLAPPED zone = zoneA(total);
     const DWORD demande =
         static_cast<DWORD>(std::min<std::size_t>(contenu.size() - total, 1u << 30));
     DWORD lus = 0;
-    if (!ReadFile(poignee(poignee_), contenu.data() + total, demande, &lus, &zone)) {
-      if (GetLastError() != ERROR_HANDLE_EOF) {
-        return windows::raisonSysteme();
-      }
-      lus = 0;
+    if (!windows::lireA(poignee(poignee_), contenu.data() + total, demande, total, lus)) {
+      return windows::raisonSysteme();
     }
     total += lus;
     if (lus == 0 || total < contenu.size()) {
@@ -212,10 +211,9 @@ Resultat<std::string> FichierPartage::lire(std::size_t tampon) {
 
 Statut FichierPartage::ecrire(std::uint64_t position, std::string_view octets) {
   while (!octets.empty()) {
-    OVERLAPPED zone = zoneA(position);
     DWORD ecrits = 0;
     const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(octets.size(), 1 << 20));
-    if (!WriteFile(poignee(poignee_), octets.data(), morceau, &ecrits, &zone)) {
+    if (!windows::ecrireA(poignee(poignee_), octets.data(), morceau, position, ecrits)) {
       return windows::raisonSysteme();
     }
     octets.remove_prefix(ecrits);

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <limits>
@@ -9,11 +10,13 @@
 #include <shellapi.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <vector>
 
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
 #include "plateforme/windows_interne.h"
+#include "plateforme/windows_nt.h"
 #include "texte/utf8.h"
 
 namespace vandrake::plateforme {
@@ -58,6 +61,119 @@ void FermePoignee::operator()(void* h) const {
 Faute fauteSysteme(std::string_view operation, std::string_view chemin) {
   const DWORD code = GetLastError();
   return faute("{} {}: {}", operation, chemin, texteErreur(code));
+}
+
+namespace {
+
+// A path in the native form (\??\C:\…), freed when it goes.
+class CheminNt {
+public:
+  explicit CheminNt(const std::wstring& chemin) {
+    valide_ = RtlDosPathNameToNtPathName_U(chemin.c_str(), &nom_, nullptr, nullptr) != 0;
+  }
+  ~CheminNt() {
+    if (valide_) {
+      RtlFreeUnicodeString(&nom_);
+    }
+  }
+  CheminNt(const CheminNt&) = delete;
+  CheminNt& operator=(const CheminNt&) = delete;
+
+  bool valide() const { return valide_; }
+  const UNICODE_STRING& nom() const { return nom_; }
+  // Matched without case, as the Win32 calls match it.
+  OBJECT_ATTRIBUTES objet() {
+    OBJECT_ATTRIBUTES attributs{};
+    InitializeObjectAttributes(&attributs, &nom_, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+    return attributs;
+  }
+
+private:
+  UNICODE_STRING nom_{};
+  bool valide_ = false;
+};
+
+void erreurNt(NTSTATUS statut) {
+  SetLastError(RtlNtStatusToDosError(statut));
+}
+
+} // namespace
+
+Resultat<std::optional<FILE_NETWORK_OPEN_INFORMATION>> attributsComplets(std::string_view chemin) {
+  CheminNt nom(large(chemin));
+  if (!nom.valide()) {
+    return Faute(texteErreur(ERROR_INVALID_NAME));
+  }
+  OBJECT_ATTRIBUTES objet = nom.objet();
+  FILE_NETWORK_OPEN_INFORMATION info{};
+  const NTSTATUS statut = NtQueryFullAttributesFile(&objet, &info);
+  if (statut >= 0) {
+    return std::optional(info);
+  }
+  const DWORD code = RtlNtStatusToDosError(statut);
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+    return std::optional<FILE_NETWORK_OPEN_INFORMATION>();
+  }
+  return Faute(texteErreur(code));
+}
+
+// What MoveFileExW does for a file on one volume, without its checks of both names: the source
+// opened for deleting, then renamed through its handle.
+bool renommerSansRemplacer(const std::wstring& source, const std::wstring& cible) {
+  CheminNt nom(cible);
+  if (!nom.valide()) {
+    return false;
+  }
+  Poignee fichier(CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (fichier.get() == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const UNICODE_STRING& nt = nom.nom();
+  std::vector<char> tampon(sizeof(FILE_RENAME_INFORMATION) + nt.Length);
+  auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(tampon.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = nt.Length;
+  std::memcpy(info->FileName, nt.Buffer, nt.Length);
+  IO_STATUS_BLOCK etat{};
+  return NtSetInformationFile(fichier.get(), &etat, info, static_cast<ULONG>(tampon.size()),
+                              FileRenameInformation) >= 0;
+}
+
+bool lireA(HANDLE fichier, void* tampon, DWORD taille, std::uint64_t position, DWORD& lus) {
+  IO_STATUS_BLOCK etat{};
+  LARGE_INTEGER a{};
+  a.QuadPart = static_cast<LONGLONG>(position);
+  const NTSTATUS statut =
+      NtReadFile(fichier, nullptr, nullptr, nullptr, &etat, tampon, taille, &a, nullptr);
+  lus = 0;
+  if (statut == static_cast<NTSTATUS>(0xC0000011L)) { // STATUS_END_OF_FILE
+    return true;
+  }
+  if (statut < 0) {
+    erreurNt(statut);
+    return false;
+  }
+  lus = static_cast<DWORD>(etat.Information);
+  return true;
+}
+
+bool ecrireA(HANDLE fichier, const void* octets, DWORD taille, std::uint64_t position,
+             DWORD& ecrits) {
+  IO_STATUS_BLOCK etat{};
+  LARGE_INTEGER a{};
+  a.QuadPart = static_cast<LONGLONG>(position);
+  const NTSTATUS statut = NtWriteFile(fichier, nullptr, nullptr, nullptr, &etat,
+                                      const_cast<void*>(octets), taille, &a, nullptr);
+  ecrits = 0;
+  if (statut < 0) {
+    erreurNt(statut);
+    return false;
+  }
+  ecrits = static_cast<DWORD>(etat.Information);
+  return true;
 }
 
 } // namespace windows
@@ -246,8 +362,12 @@ Statut deplacerFichier(std::string_view source, std::string_view cible) {
   return {};
 }
 
+// Renamed by handle; MoveFileExW when that fails, for its error, a folder or another volume.
 Statut deplacerSiLibre(std::string_view source, std::string_view cible) {
-  if (!MoveFileExW(large(source).c_str(), large(cible).c_str(), MOVEFILE_COPY_ALLOWED)) {
+  const std::wstring de = large(source);
+  const std::wstring vers = large(cible);
+  if (!windows::renommerSansRemplacer(de, vers) &&
+      !MoveFileExW(de.c_str(), vers.c_str(), MOVEFILE_COPY_ALLOWED)) {
     return raisonSysteme();
   }
   return {};

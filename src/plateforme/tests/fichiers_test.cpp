@@ -1,9 +1,13 @@
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/journal.h"
 #include "plateforme/tests/essai.h"
+#include "plateforme/verrou.h"
 
 namespace vandrake::plateforme {
 
@@ -151,6 +155,68 @@ TEST(Fichiers, EmpreintesParLeNomEtParLeFichierOuvert) {
   ouvert->reset();
   ASSERT_TRUE(deplacerFichier(remplacant, chemin).ok());
   EXPECT_FALSE(memeFichier(*duFichier, *empreinteFichier(chemin)));
+}
+
+// A file that has not changed for a while is the same file from one stamp to the next (its
+// identity may then be kept rather than read again); another put in its place with the same size
+// and date, or the same file written again, is told apart.
+TEST(Fichiers, EmpreinteDUnFichierAncienRemplaceOuReecrit) {
+  DossierTemporaire t;
+  const std::string chemin = t.fichier("S.mae", "{}");
+  const std::string remplacant = t.fichier("remplaçant", "{}");
+  // One date for both, in whole seconds as every system keeps it.
+  const auto date = std::chrono::time_point_cast<std::chrono::seconds>(
+      std::filesystem::last_write_time(std::filesystem::u8path(chemin)) - std::chrono::hours(1));
+  for (const std::string& f : {chemin, remplacant}) {
+    std::filesystem::last_write_time(std::filesystem::u8path(f), date);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * margeHorodatage / 1'000'000));
+  const Resultat<Empreinte> premiere = empreinteFichier(chemin);
+  ASSERT_TRUE(premiere.ok()) << premiere.faute().texte();
+  ASSERT_TRUE(premiere->existe);
+  EXPECT_EQ(*empreinteFichier(chemin), *premiere);
+
+  ASSERT_TRUE(deplacerFichier(remplacant, chemin).ok());
+  const Resultat<Empreinte> apres = empreinteFichier(chemin);
+  ASSERT_TRUE(apres.ok()) << apres.faute().texte();
+  EXPECT_EQ(apres->taille, premiere->taille);
+  EXPECT_EQ(apres->modification, premiere->modification);
+  EXPECT_FALSE(memeFichier(*premiere, *apres));
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * margeHorodatage / 1'000'000));
+  const Resultat<Empreinte> gardee = empreinteFichier(chemin);
+  ASSERT_TRUE(gardee.ok());
+  auto ajout = FichierAjout::ouvrirExistant(chemin);
+  ASSERT_TRUE(ajout.ok() && ajout->has_value());
+  ASSERT_TRUE((*ajout)->ajouter("\n").ok());
+  const Resultat<Empreinte> ecrit = (*ajout)->empreinte();
+  ASSERT_TRUE(ecrit.ok());
+  EXPECT_EQ(*empreinteFichier(chemin), *ecrit);
+  EXPECT_NE(*ecrit, *gardee);
+}
+
+// The shared file is written where asked and read whole, whatever the size of the first read.
+TEST(Fichiers, FichierPartageEcritALaPlaceEtLuEnEntier) {
+  DossierTemporaire t;
+  const std::string chemin = t / "partage";
+  auto absent = FichierPartage::ouvrir(chemin, false);
+  ASSERT_TRUE(absent.ok()) << absent.faute().texte();
+  EXPECT_FALSE(absent->has_value());
+  auto ouvert = FichierPartage::ouvrir(chemin, true);
+  ASSERT_TRUE(ouvert.ok() && ouvert->has_value());
+  FichierPartage& partage = **ouvert;
+  EXPECT_EQ(*partage.lire(4), "");
+
+  ASSERT_TRUE(partage.ecrire(0, "abc").ok());
+  ASSERT_TRUE(partage.ecrire(10, "z").ok());
+  ASSERT_TRUE(partage.ecrire(1, "B").ok());
+  const std::string attendu = std::string("aBc") + std::string(7, '\0') + "z";
+  for (const std::size_t tampon : {std::size_t{4}, std::size_t{11}, std::size_t{4096}}) {
+    Resultat<std::string> lu = partage.lire(tampon);
+    ASSERT_TRUE(lu.ok()) << lu.faute().texte();
+    EXPECT_EQ(*lu, attendu) << tampon;
+  }
+  EXPECT_EQ(*lireFichier(chemin), attendu);
 }
 
 TEST(Fichiers, DeplacementRemplaceLaCible) {
