@@ -54,7 +54,7 @@ Examen examiner(const std::string& fichier, std::string_view chemin) {
             model::Echec("FICHIER_INTROUVABLE",
                          fmt::format("lecture {}: {}", chemin, plateforme::pasOrdinaire))};
   }
-  if (pending::EstProtege(fichier)) {
+  if (pending::EstProtege(fichier, info->taille)) {
     return {Sorte::etrangere,
             model::Echec("FICHIER_REFUSE",
                          fmt::format("{} n'est pas une demande (fichier société, fichier réservé "

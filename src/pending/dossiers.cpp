@@ -193,14 +193,12 @@ bool estFichierSociete(std::string_view nom) {
   return false;
 }
 
-bool EstProtege(std::string_view fichier) {
+bool EstProtege(std::string_view fichier, std::uint64_t taille) {
   const std::string nom = plateforme::nomDe(fichier);
-  return estFichierSociete(nom) || estReserve(nom) ||
-         texte::egauxSansCasse(plateforme::nomDe(plateforme::dossierDe(fichier)), "chat") ||
-         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".en-cours" ||
-         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".cles" ||
-         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".etat" ||
-         plateforme::estCleDeProtection(fichier);
+  const std::string dossier = plateforme::nomDe(plateforme::dossierDe(fichier));
+  return estFichierSociete(nom) || estReserve(nom) || texte::egauxSansCasse(dossier, "chat") ||
+         dossier == ".en-cours" || dossier == ".cles" || dossier == ".etat" ||
+         (taille == plateforme::tailleCleDeProtection && plateforme::estCleDeProtection(fichier));
 }
 
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,8 +70,9 @@ Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes);
 // Whether a path names a file of the company rather than a request: a company file (".mae",
 // ".gcm"), a reserved name of the "om" folder ("spc.json"…), a file of a "chat" folder, a
 // claim marker (".en-cours"), an entry of the store of idempotency keys (".cles"), a record of
-// the queue's state (".etat") or the key of the data protection, whatever its name.
-bool EstProtege(std::string_view fichier);
+// the queue's state (".etat") or the key of the data protection, whatever its name; `taille` is
+// the file's size as just examined.
+bool EstProtege(std::string_view fichier, std::uint64_t taille);
 
 // Moves a request file into "archives" beside it.
 Statut Archiver(std::string_view fichier);
