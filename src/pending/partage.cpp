@@ -252,7 +252,7 @@ Resultat<std::optional<std::uint64_t>> Societe::inscrire(std::string_view nom,
     return e.entourer(fmt::format("écriture {}", chemin()));
   }
   caseOccupee = true;
-  return std::optional(entete->size() - 1); // the answer is written over the NUL
+  return std::optional<std::uint64_t>(entete->size() - 1); // the answer is written over the NUL
 }
 
 Resultat<bool> Societe::completer(std::uint64_t entete, const Marque& marque) {
