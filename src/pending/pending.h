@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,13 +46,18 @@ struct DossierSage {
 // The company file of a request folder: the first ".mae" in name order, else the last ".gcm".
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes);
 
-// The same, found once and kept for the folder while its time stamp and size stay those seen at
-// that search; the moves this process makes out of the folder keep it (ApresDeplacement). The
+// The same, found once and kept for the folder while no company file appears or goes there (as
+// a watch of the folder reports it, or else while its time stamp and size stay those seen at
+// that search, the moves this process makes out of the folder keeping it: ApresDeplacement). The
 // absence of "spc.json" is kept the same way by ResoudreConnexion.
 Resultat<DossierSage> DossierRetenu(std::string_view dossierRequetes);
 
-// After a move of this process out of (or within) `dossier`: what was found there stays valid
-// when the folder was as last seen just before the move (`avant`).
+// Before a move of this process out of (or within) `dossier`: the folder's stamp, when what was
+// found there is kept by the stamp (none when the folder is watched or nothing is kept for it).
+std::optional<plateforme::Empreinte> AvantDeplacement(std::string_view dossier);
+
+// After that move: what was found there stays valid when the folder was as last seen just before
+// the move (`avant`).
 void ApresDeplacement(std::string_view dossier, const plateforme::Empreinte& avant);
 
 struct LectureMetaSPC {
