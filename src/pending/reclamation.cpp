@@ -48,14 +48,15 @@ Resultat<std::optional<Reclamation>> Reclamation::Prendre(std::string_view fichi
     }
     // A claim of another run, or the request handled and archived by another process since it
     // was read.
-    Resultat<plateforme::InfoFichier> deLaMarque = plateforme::infoFichier(CheminMarque(fichier));
+    Resultat<plateforme::InfoFichier> deLaMarque =
+        plateforme::infoFichier(plateforme::joindre((*s)->dossier, nom));
     Resultat<plateforme::InfoFichier> info = plateforme::infoFichier(fichier);
     if (*marque || !deLaMarque || deLaMarque->existe || (info && !info->existe)) {
       return std::optional<Reclamation>();
     }
     garde = std::move(*prise);
   }
-  Reclamation r(std::move(garde), CheminMarque(fichier),
+  Reclamation r(std::move(garde), plateforme::joindre((*s)->dossier, nom),
                 Marque{.processus = plateforme::identifiantProcessus(),
                        .debut = DateLocale(true),
                        .jour = JourCourant()});
