@@ -96,7 +96,8 @@ Resultat<ExamenReclamation> Reclamation::Examiner(std::string_view fichier) {
     }
     garde = std::move(*prise);
   }
-  const std::string marque = CheminMarque(fichier);
+  const std::string marque =
+      *s != nullptr ? plateforme::joindre((*s)->dossier, nom) : CheminMarque(fichier);
   Resultat<plateforme::OuvertureVerrou> ouverture = FichierVerrouille::reprendre(marque);
   if (!ouverture) {
     return ouverture.entourer(fmt::format("ouverture {}", marque));
