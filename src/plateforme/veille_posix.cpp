@@ -76,7 +76,7 @@ void releverVeilles(const std::function<void(IdVeille, std::string_view)>& chang
   if (instance() < 0) {
     return;
   }
-  alignas(inotify_event) std::array<char, 64 * 1024> tampon{};
+  alignas(inotify_event) std::array<char, 64 * 1024> tampon; // only what a read fills is looked at
   for (;;) {
     const ssize_t lus = ::read(instance(), tampon.data(), tampon.size());
     if (lus <= 0) {
