@@ -54,7 +54,7 @@ Examen examiner(const std::string& fichier, std::string_view chemin) {
             model::Echec("FICHIER_INTROUVABLE",
                          fmt::format("lecture {}: {}", chemin, plateforme::pasOrdinaire))};
   }
-  if (pending::EstProtege(fichier)) {
+  if (pending::EstProtege(fichier, info->taille)) {
     return {Sorte::etrangere,
             model::Echec("FICHIER_REFUSE",
                          fmt::format("{} n'est pas une demande (fichier société, fichier réservé "
@@ -568,15 +568,20 @@ ReponseALivrer traiter(std::string_view chemin, bool aLivrer, Absence absence) {
     }
     return ReponseALivrer(std::move(reponse));
   }
-  const std::string demande =
-      reserve.reclamation && requete ? empreinteDe(*requete) : std::string();
+  // The request's digest, computed only for an answer that the claim keeps.
+  std::string demande;
+  auto empreinte = [&] { return requete ? empreinteDe(*requete) : std::string(); };
   if (aLivrer && reserve.reclamation) {
     // Until it is delivered: against a stop of this process, whose writes the system keeps.
+    demande = empreinte();
     if (Statut s = reserve.reclamation->Enregistrer(reponse, demande, false); !s) {
       avertir(fmt::format("marque de traitement de {} : {}", chemin, s.faute().texte()));
     }
   }
   const bool archivee = archiver(fichier, chemin, reponse, cheminLog);
+  if (!aLivrer && !archivee && reserve.reclamation) {
+    demande = empreinte();
+  }
   if (archivee && !reponse.ok) {
     noterEchec(fichier, reponse, reserve, requete);
   }

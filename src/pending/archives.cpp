@@ -81,7 +81,7 @@ Statut deplacerEnDetail(std::string_view fichier, std::string_view dossier,
 Statut deplacerDans(std::string_view fichier, std::string_view dossier, std::string_view cible) {
   const std::string destination = joindre(dossier, plateforme::nomDe(fichier));
   const std::string source = dossierDe(fichier);
-  const auto avant = plateforme::empreinteFichier(source);
+  const std::optional<plateforme::Empreinte> avant = AvantDeplacement(source);
   if (!plateforme::deplacerSiLibre(fichier, destination)) {
     if (Statut s = deplacerEnDetail(fichier, dossier, destination, cible); !s) {
       return s;

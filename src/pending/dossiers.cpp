@@ -11,6 +11,7 @@
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/protection.h"
+#include "plateforme/veille.h"
 #include "secrets/secrets.h"
 #include "texte/casse.h"
 
@@ -108,13 +109,15 @@ Statut balayerDossier(const std::string& om, const VisiteDemande& demande,
   }
 }
 
-// What was found in a request folder while it keeps the stamp it had then: its company file,
+// What was found in a request folder while nothing that matters changes there: its company file,
 // and that it has no "spc.json" (a file that appears changes the folder; one rewritten in place
-// does not, so a present one is read each time).
+// does not, so a present one is read each time). A watched folder tells which names change;
+// otherwise what was found holds while the folder keeps the stamp it had then.
 struct Retenu {
-  plateforme::Empreinte dossier;
+  plateforme::Empreinte dossier; // unread while watched
   std::optional<DossierSage> sage;
   bool sansSpc = false;
+  std::optional<plateforme::IdVeille> veille;
 };
 
 std::map<std::string, Retenu, std::less<>>& retenus() {
@@ -122,11 +125,47 @@ std::map<std::string, Retenu, std::less<>>& retenus() {
   return dossiers;
 }
 
-// The entry of the folder, emptied when the folder changed since; none when its stamp cannot be
-// read.
+// A name whose creation or removal may change what is found: a company file or "spc.json".
+bool compte(std::string_view nom) {
+  return extensionEst(nom, ".mae") || extensionEst(nom, ".gcm") ||
+         texte::egauxSansCasse(nom, "spc.json");
+}
+
+// What the watches reported since the last look: what was found in a folder where such a name
+// changed is forgotten; a folder whose watch lost track is back to its stamp.
+void appliquerVeilles() {
+  plateforme::releverVeilles([](plateforme::IdVeille id, std::string_view nom) {
+    for (auto& [dossier, retenu] : retenus()) {
+      if (!retenu.veille || (id != plateforme::toutes && *retenu.veille != id)) {
+        continue;
+      }
+      if (nom.empty()) {
+        plateforme::oublierVeille(*retenu.veille);
+        retenu = Retenu{};
+      } else if (compte(nom)) {
+        retenu.sage.reset();
+        retenu.sansSpc = false;
+      }
+    }
+  });
+}
+
+// The entry of the folder, emptied when something that matters changed there since; none when
+// its stamp cannot be read. A folder seen for the first time is watched from then on when it can
+// be, before anything is read in it.
 Retenu* retenuPour(std::string_view dossierRequetes) {
-  auto empreinte = plateforme::empreinteFichier(dossierRequetes);
+  appliquerVeilles();
   auto it = retenus().find(dossierRequetes);
+  if (it == retenus().end()) {
+    if (std::optional<plateforme::IdVeille> veille = plateforme::veiller(dossierRequetes)) {
+      return &retenus()
+                  .emplace(std::string(dossierRequetes), Retenu{.veille = veille})
+                  .first->second;
+    }
+  } else if (it->second.veille) {
+    return &it->second;
+  }
+  auto empreinte = plateforme::empreinteFichier(dossierRequetes);
   if (!empreinte) {
     if (it != retenus().end()) {
       retenus().erase(it);
@@ -193,14 +232,12 @@ bool estFichierSociete(std::string_view nom) {
   return false;
 }
 
-bool EstProtege(std::string_view fichier) {
+bool EstProtege(std::string_view fichier, std::uint64_t taille) {
   const std::string nom = plateforme::nomDe(fichier);
-  return estFichierSociete(nom) || estReserve(nom) ||
-         texte::egauxSansCasse(plateforme::nomDe(plateforme::dossierDe(fichier)), "chat") ||
-         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".en-cours" ||
-         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".cles" ||
-         plateforme::nomDe(plateforme::dossierDe(fichier)) == ".etat" ||
-         plateforme::estCleDeProtection(fichier);
+  const std::string dossier = plateforme::nomDe(plateforme::dossierDe(fichier));
+  return estFichierSociete(nom) || estReserve(nom) || texte::egauxSansCasse(dossier, "chat") ||
+         dossier == ".en-cours" || dossier == ".cles" || dossier == ".etat" ||
+         (taille == plateforme::tailleCleDeProtection && plateforme::estCleDeProtection(fichier));
 }
 
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {
@@ -232,9 +269,18 @@ Resultat<DossierSage> DossierRetenu(std::string_view dossierRequetes) {
   return dossierDe(retenuPour(dossierRequetes), dossierRequetes);
 }
 
+std::optional<plateforme::Empreinte> AvantDeplacement(std::string_view dossier) {
+  auto it = retenus().find(dossier);
+  if (it == retenus().end() || it->second.veille) {
+    return std::nullopt;
+  }
+  auto avant = plateforme::empreinteFichier(dossier);
+  return avant ? std::optional(*avant) : std::nullopt;
+}
+
 void ApresDeplacement(std::string_view dossier, const plateforme::Empreinte& avant) {
   auto it = retenus().find(dossier);
-  if (it == retenus().end() || it->second.dossier != avant) {
+  if (it == retenus().end() || it->second.veille || it->second.dossier != avant) {
     return;
   }
   if (auto apres = plateforme::empreinteFichier(dossier)) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,13 +46,18 @@ struct DossierSage {
 // The company file of a request folder: the first ".mae" in name order, else the last ".gcm".
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes);
 
-// The same, found once and kept for the folder while its time stamp and size stay those seen at
-// that search; the moves this process makes out of the folder keep it (ApresDeplacement). The
+// The same, found once and kept for the folder while no company file appears or goes there (as
+// a watch of the folder reports it, or else while its time stamp and size stay those seen at
+// that search, the moves this process makes out of the folder keeping it: ApresDeplacement). The
 // absence of "spc.json" is kept the same way by ResoudreConnexion.
 Resultat<DossierSage> DossierRetenu(std::string_view dossierRequetes);
 
-// After a move of this process out of (or within) `dossier`: what was found there stays valid
-// when the folder was as last seen just before the move (`avant`).
+// Before a move of this process out of (or within) `dossier`: the folder's stamp, when what was
+// found there is kept by the stamp (none when the folder is watched or nothing is kept for it).
+std::optional<plateforme::Empreinte> AvantDeplacement(std::string_view dossier);
+
+// After that move: what was found there stays valid when the folder was as last seen just before
+// the move (`avant`).
 void ApresDeplacement(std::string_view dossier, const plateforme::Empreinte& avant);
 
 struct LectureMetaSPC {
@@ -69,8 +76,9 @@ Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes);
 // Whether a path names a file of the company rather than a request: a company file (".mae",
 // ".gcm"), a reserved name of the "om" folder ("spc.json"…), a file of a "chat" folder, a
 // claim marker (".en-cours"), an entry of the store of idempotency keys (".cles"), a record of
-// the queue's state (".etat") or the key of the data protection, whatever its name.
-bool EstProtege(std::string_view fichier);
+// the queue's state (".etat") or the key of the data protection, whatever its name; `taille` is
+// the file's size as just examined.
+bool EstProtege(std::string_view fichier, std::uint64_t taille);
 
 // Moves a request file into "archives" beside it.
 Statut Archiver(std::string_view fichier);

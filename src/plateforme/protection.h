@@ -3,6 +3,7 @@
 // ${XDG_CONFIG_HOME:-$HOME/.config}/vandrake/cle-secrets, created on first use.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,9 @@ Resultat<std::string> deproteger(std::string_view protege);
 // Whether `chemin` is the user's key file itself (under any name or link); never on Windows,
 // where DPAPI keeps no key in a file.
 bool estCleDeProtection(std::string_view chemin);
+
+// The size of the key file where there is one: a file of any other size is not it, and neither
+// file needs looking at.
+inline constexpr std::uint64_t tailleCleDeProtection = 32;
 
 } // namespace vandrake::plateforme

@@ -18,6 +18,7 @@ namespace vandrake::plateforme {
 namespace {
 
 using Cle = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
+static_assert(crypto_secretbox_KEYBYTES == tailleCleDeProtection);
 
 Resultat<std::string> dossierCle() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");

@@ -209,6 +209,29 @@ TEST(DossierRetenu, GardeTantQueLeDossierNeChangePasDAilleurs) {
   EXPECT_FALSE(DossierRetenu(om).ok());
 }
 
+// A folder replaced under the same path, removed or moved aside, is searched again: what was
+// found in the one before is not kept for it.
+TEST(DossierRetenu, UnDossierRemplaceSousLeMemeCheminEstRelu) {
+  for (const bool renomme : {false, true}) {
+    DossierTemporaire t;
+    const std::string om = t.dossier("om");
+    t.fichier("om/a.mae");
+    auto d = DossierRetenu(om);
+    ASSERT_TRUE(d.ok()) << d.faute().texte();
+    EXPECT_EQ(plateforme::nomDe(d->chemin), "a.mae");
+    const std::filesystem::path ancien(t / "om");
+    if (renomme) {
+      std::filesystem::rename(ancien, std::filesystem::path(t / "ancien"));
+    } else {
+      std::filesystem::remove_all(ancien);
+    }
+    t.fichier("om/b.gcm");
+    d = DossierRetenu(om);
+    ASSERT_TRUE(d.ok()) << d.faute().texte();
+    EXPECT_EQ(plateforme::nomDe(d->chemin), "b.gcm") << (renomme ? "renommé" : "supprimé");
+  }
+}
+
 TEST(ResoudreConnexion, SpcUtilisableGagneSurLeFichierDossier) {
   DossierTemporaire t;
   enregistrerIdentifiants(t, "soc");
