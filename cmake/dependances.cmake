@@ -44,4 +44,14 @@ add_library(vandrake_fmt STATIC "${PROJECT_SOURCE_DIR}/src/tierces/fmt.cpp")
 target_include_directories(vandrake_fmt SYSTEM PUBLIC ${fmt_entetes})
 target_link_libraries(vandrake_tierces INTERFACE vandrake_fmt)
 
+# nlohmann/json's usual instantiations compiled once (src/tierces/json.h).
+add_library(vandrake_json_instances STATIC "${PROJECT_SOURCE_DIR}/src/tierces/json.cpp")
+target_include_directories(vandrake_json_instances PRIVATE "${PROJECT_SOURCE_DIR}/src")
+if(WIN32)
+  target_include_directories(vandrake_json_instances SYSTEM PRIVATE "${VANDRAKE_ENTETES}")
+else()
+  target_link_libraries(vandrake_json_instances PRIVATE nlohmann_json::nlohmann_json)
+endif()
+target_link_libraries(vandrake_tierces INTERFACE vandrake_json_instances)
+
 include(GoogleTest)

@@ -12,7 +12,8 @@ endif()
 # Precompiled third-party headers, made once per build and reused by every target compiled with
 # the same flags: fmt for the libraries (all of them format), with nlohmann/json for those whose
 # own headers use it (a larger header costs more to load than it saves elsewhere), and with
-# GoogleTest for the test programs.
+# GoogleTest for the test programs. nlohmann/json comes with its usual instantiations declared
+# extern (src/tierces/json.h): each unit compiles only what else it uses.
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/entetes-precompilees.cpp" CONTENT "")
 function(vandrake_entetes_precompilees nom)
   cmake_parse_arguments(P "" "" "ENTETES;LIENS" ${ARGN})
@@ -23,9 +24,10 @@ function(vandrake_entetes_precompilees nom)
   target_precompile_headers(${nom} PRIVATE ${P_ENTETES})
 endfunction()
 vandrake_entetes_precompilees(vandrake_entetes_bibliotheques ENTETES <fmt/format.h>)
-vandrake_entetes_precompilees(vandrake_entetes_json ENTETES <fmt/format.h> <nlohmann/json.hpp>)
+set(json_instances "${PROJECT_SOURCE_DIR}/src/tierces/json.h")
+vandrake_entetes_precompilees(vandrake_entetes_json ENTETES <fmt/format.h> ${json_instances})
 vandrake_entetes_precompilees(vandrake_entetes_essais
-  ENTETES <fmt/format.h> <nlohmann/json.hpp> <gtest/gtest.h> LIENS GTest::gtest)
+  ENTETES <fmt/format.h> ${json_instances} <gtest/gtest.h> LIENS GTest::gtest)
 target_compile_options(vandrake_entetes_essais PRIVATE ${VANDRAKE_OPTIMISATION_ESSAIS})
 
 # vandrake_bibliotheque(NOM [JSON] SOURCES ... LIENS ...): one static library per room; JSON when
