@@ -4,9 +4,13 @@ set(VANDRAKE_AVERTISSEMENTS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                             -Wno-missing-field-initializers)
 
 # Windows test programs: their own sources at -O1, which compiles in about half the time of -O3;
-# the libraries they test and the product keep the build type's optimisation.
+# the libraries they test and the product keep the build type's optimisation. Linux debug test
+# programs: their own sources with line tables and functions only (-g1: backtraces and sanitizer
+# reports keep their lines, in 10 to 20 % less time); the libraries keep full debug information.
 if(WIN32)
-  set(VANDRAKE_OPTIMISATION_ESSAIS -O1)
+  set(VANDRAKE_OPTIONS_ESSAIS -O1)
+else()
+  set(VANDRAKE_OPTIONS_ESSAIS $<$<CONFIG:Debug>:-g1>)
 endif()
 
 # Precompiled third-party headers, made once per build and reused by every target compiled with
@@ -28,7 +32,7 @@ set(json_instances "${PROJECT_SOURCE_DIR}/src/tierces/json.h")
 vandrake_entetes_precompilees(vandrake_entetes_json ENTETES <fmt/format.h> ${json_instances})
 vandrake_entetes_precompilees(vandrake_entetes_essais
   ENTETES <fmt/format.h> ${json_instances} <gtest/gtest.h> LIENS GTest::gtest)
-target_compile_options(vandrake_entetes_essais PRIVATE ${VANDRAKE_OPTIMISATION_ESSAIS})
+target_compile_options(vandrake_entetes_essais PRIVATE ${VANDRAKE_OPTIONS_ESSAIS})
 
 # vandrake_bibliotheque(NOM [JSON] SOURCES ... LIENS ...): one static library per room; JSON when
 # most of its sources include nlohmann/json.
@@ -48,7 +52,7 @@ endfunction()
 # Compile settings of every test program and of the test sources they share.
 function(vandrake_reglages_essais nom)
   target_include_directories(${nom} PRIVATE "${PROJECT_SOURCE_DIR}/src")
-  target_compile_options(${nom} PRIVATE ${VANDRAKE_AVERTISSEMENTS} ${VANDRAKE_OPTIMISATION_ESSAIS})
+  target_compile_options(${nom} PRIVATE ${VANDRAKE_AVERTISSEMENTS} ${VANDRAKE_OPTIONS_ESSAIS})
   target_precompile_headers(${nom} REUSE_FROM vandrake_entetes_essais)
   target_compile_definitions(${nom} PRIVATE
     VANDRAKE_DOSSIER_SOURCES="${PROJECT_SOURCE_DIR}"
