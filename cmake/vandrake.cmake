@@ -3,10 +3,11 @@
 set(VANDRAKE_AVERTISSEMENTS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                             -Wno-missing-field-initializers)
 
-# Windows test programs: their own sources at -O1, which compiles in about half the time of -O3;
-# the libraries they test and the product keep the build type's optimisation. Linux debug test
-# programs: their own sources with line tables and functions only (-g1: backtraces and sanitizer
-# reports keep their lines, in 10 to 20 % less time); the libraries keep full debug information.
+# Windows test programs: their own sources and GoogleTest at -O1, which compiles in about half
+# the time of -O3; the libraries they test and the product keep the build type's optimisation.
+# Linux debug test programs: their own sources with line tables and functions only (-g1:
+# backtraces and sanitizer reports keep their lines, in 10 to 20 % less time); the libraries
+# keep full debug information.
 if(WIN32)
   set(VANDRAKE_OPTIONS_ESSAIS -O1)
 else()
