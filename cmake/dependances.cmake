@@ -18,6 +18,8 @@ if(WIN32)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+  target_compile_options(gtest PRIVATE -O1)
+  target_compile_options(gtest_main PRIVATE -O1)
 
   # Every executable stands alone: no MinGW runtime DLL next to it.
   add_link_options(-static -static-libgcc -static-libstdc++)
@@ -43,5 +45,15 @@ endif()
 add_library(vandrake_fmt STATIC "${PROJECT_SOURCE_DIR}/src/tierces/fmt.cpp")
 target_include_directories(vandrake_fmt SYSTEM PUBLIC ${fmt_entetes})
 target_link_libraries(vandrake_tierces INTERFACE vandrake_fmt)
+
+# nlohmann/json's usual instantiations compiled once (src/tierces/json.h).
+add_library(vandrake_json_instances STATIC "${PROJECT_SOURCE_DIR}/src/tierces/json.cpp")
+target_include_directories(vandrake_json_instances PRIVATE "${PROJECT_SOURCE_DIR}/src")
+if(WIN32)
+  target_include_directories(vandrake_json_instances SYSTEM PRIVATE "${VANDRAKE_ENTETES}")
+else()
+  target_link_libraries(vandrake_json_instances PRIVATE nlohmann_json::nlohmann_json)
+endif()
+target_link_libraries(vandrake_tierces INTERFACE vandrake_json_instances)
 
 include(GoogleTest)

@@ -3,16 +3,22 @@
 set(VANDRAKE_AVERTISSEMENTS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                             -Wno-missing-field-initializers)
 
-# Windows test programs: their own sources at -O1, which compiles in about half the time of -O3;
-# the libraries they test and the product keep the build type's optimisation.
+# Windows test programs: their own sources and GoogleTest at -O1, which compiles in about half
+# the time of -O3; the libraries they test and the product keep the build type's optimisation.
+# Linux debug test programs: their own sources with line tables and functions only (-g1:
+# backtraces and sanitizer reports keep their lines, in 10 to 20 % less time); the libraries
+# keep full debug information.
 if(WIN32)
-  set(VANDRAKE_OPTIMISATION_ESSAIS -O1)
+  set(VANDRAKE_OPTIONS_ESSAIS -O1)
+else()
+  set(VANDRAKE_OPTIONS_ESSAIS $<$<CONFIG:Debug>:-g1>)
 endif()
 
 # Precompiled third-party headers, made once per build and reused by every target compiled with
 # the same flags: fmt for the libraries (all of them format), with nlohmann/json for those whose
 # own headers use it (a larger header costs more to load than it saves elsewhere), and with
-# GoogleTest for the test programs.
+# GoogleTest for the test programs. nlohmann/json comes with its usual instantiations declared
+# extern (src/tierces/json.h): each unit compiles only what else it uses.
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/entetes-precompilees.cpp" CONTENT "")
 function(vandrake_entetes_precompilees nom)
   cmake_parse_arguments(P "" "" "ENTETES;LIENS" ${ARGN})
@@ -23,10 +29,11 @@ function(vandrake_entetes_precompilees nom)
   target_precompile_headers(${nom} PRIVATE ${P_ENTETES})
 endfunction()
 vandrake_entetes_precompilees(vandrake_entetes_bibliotheques ENTETES <fmt/format.h>)
-vandrake_entetes_precompilees(vandrake_entetes_json ENTETES <fmt/format.h> <nlohmann/json.hpp>)
+set(json_instances "${PROJECT_SOURCE_DIR}/src/tierces/json.h")
+vandrake_entetes_precompilees(vandrake_entetes_json ENTETES <fmt/format.h> ${json_instances})
 vandrake_entetes_precompilees(vandrake_entetes_essais
-  ENTETES <fmt/format.h> <nlohmann/json.hpp> <gtest/gtest.h> LIENS GTest::gtest)
-target_compile_options(vandrake_entetes_essais PRIVATE ${VANDRAKE_OPTIMISATION_ESSAIS})
+  ENTETES <fmt/format.h> ${json_instances} <gtest/gtest.h> LIENS GTest::gtest)
+target_compile_options(vandrake_entetes_essais PRIVATE ${VANDRAKE_OPTIONS_ESSAIS})
 
 # vandrake_bibliotheque(NOM [JSON] SOURCES ... LIENS ...): one static library per room; JSON when
 # most of its sources include nlohmann/json.
@@ -46,7 +53,7 @@ endfunction()
 # Compile settings of every test program and of the test sources they share.
 function(vandrake_reglages_essais nom)
   target_include_directories(${nom} PRIVATE "${PROJECT_SOURCE_DIR}/src")
-  target_compile_options(${nom} PRIVATE ${VANDRAKE_AVERTISSEMENTS} ${VANDRAKE_OPTIMISATION_ESSAIS})
+  target_compile_options(${nom} PRIVATE ${VANDRAKE_AVERTISSEMENTS} ${VANDRAKE_OPTIONS_ESSAIS})
   target_precompile_headers(${nom} REUSE_FROM vandrake_entetes_essais)
   target_compile_definitions(${nom} PRIVATE
     VANDRAKE_DOSSIER_SOURCES="${PROJECT_SOURCE_DIR}"

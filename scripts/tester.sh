@@ -23,6 +23,11 @@ arreter_wine() { WINEPREFIX="$prefixe" wineserver -k 2>/dev/null || true; }
 trap arreter_wine EXIT
 # The prefix is made (and the test COM server registered) before test discovery runs.
 cmake --build --preset windows --target prefixe-wine
+# One server for the whole run, its system processes started away from ctest's pipes: otherwise
+# each test program's list is read only once a fresh server has timed out (about 3 s each), and
+# the first tests' pipes stay open as long as those processes live.
+WINEPREFIX="$prefixe" wineserver -p
+"$racine/build/windows/wine-lanceur.sh" cmd /c exit </dev/null >/dev/null 2>&1
 # Under Wine a test that fails is retried (up to three times); every retry is listed at the end,
 # with its first failure, so that an intermittent fault of ours cannot pass unseen.
 sortie="$racine/build/windows/essais.log"

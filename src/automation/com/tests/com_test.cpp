@@ -49,7 +49,7 @@ public:
     nommes.assign(p->rgdispidNamedArgs, p->rgdispidNamedArgs + p->cNamedArgs);
     recus.clear();
     for (UINT i = 0; i < p->cArgs; ++i) {
-      recus.push_back(*depuisVariantSimple(p->rgvarg[i]));
+      recus.push_back(depuisVariantSimple(p->rgvarg[i]).value_or(Valeur::autre()));
     }
     return reponse(resultat, exception);
   }
@@ -60,7 +60,7 @@ public:
   LCID locale = 0;
   std::vector<WORD> modes;
   std::vector<DISPID> nommes;
-  std::vector<Valeur> recus; // in DISPPARAMS order
+  std::vector<Valeur> recus; // in DISPPARAMS order, objects as Autre
   Reponse reponse = [](VARIANT*, EXCEPINFO*) { return S_OK; };
 };
 
