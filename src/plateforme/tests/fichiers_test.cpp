@@ -157,6 +157,27 @@ TEST(Fichiers, EmpreintesParLeNomEtParLeFichierOuvert) {
   EXPECT_FALSE(memeFichier(*duFichier, *empreinteFichier(chemin)));
 }
 
+// A lock file kept open is locked and released again and again; another holder (another handle
+// of the same file, as another process would have) gets it only in between.
+TEST(Fichiers, VerrouGardeOuvertPrisEtRelacheAChaqueFois) {
+  DossierTemporaire t;
+  const std::string chemin = t / "société.mae.verrou";
+  auto garde = Verrou::ouvrir(chemin);
+  ASSERT_TRUE(garde.ok()) << garde.faute().texte();
+  for (int tour = 0; tour < 2; ++tour) {
+    Resultat<bool> pris = garde->attendre(0);
+    ASSERT_TRUE(pris.ok()) << pris.faute().texte();
+    EXPECT_TRUE(*pris) << tour;
+    auto tenu = Verrou::prendre(chemin, 20);
+    ASSERT_TRUE(tenu.ok()) << tenu.faute().texte();
+    EXPECT_FALSE(tenu->has_value()) << tour;
+    ASSERT_TRUE(garde->relacher().ok());
+    auto libre = Verrou::prendre(chemin, 0);
+    ASSERT_TRUE(libre.ok() && libre->has_value()) << tour;
+    EXPECT_FALSE(*garde->attendre(0)) << tour;
+  }
+}
+
 // A file that has not changed for a while is the same file from one stamp to the next (its
 // identity may then be kept rather than read again); another put in its place with the same size
 // and date, or the same file written again, is told apart.
