@@ -55,8 +55,8 @@ void retirerProvisoiresLaisses(const std::string& chemin) {
   const std::string dossier = plateforme::dossierDe(chemin);
   const std::string prefixe = plateforme::nomDe(chemin) + ".";
   std::vector<std::string> laisses;
-  (void)plateforme::parcourirDossier(dossier, [&](std::string_view nom, bool estDossier) {
-    if (!estDossier && nom.starts_with(prefixe) && nom.ends_with(".tmp")) {
+  (void)plateforme::parcourirDossier(dossier, [&](std::string_view nom, plateforme::Genre genre) {
+    if (genre != plateforme::Genre::dossier && nom.starts_with(prefixe) && nom.ends_with(".tmp")) {
       laisses.emplace_back(nom);
     }
   });

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 #include "plateforme/chemins.h"
@@ -32,6 +33,26 @@ TEST(Fichiers, ListeTrieeParOctetsAvecLesDossiers) {
   const std::vector<Entree> attendu = {
       {"B.json", false}, {"Société Générale", true}, {"a.json", false}, {"commande-é.json", false}};
   EXPECT_EQ(*liste, attendu);
+}
+
+// A walk tells a regular file and a folder from the listing alone; a link, even to a regular
+// file, is never told regular: only its path says what it names.
+TEST(Fichiers, ParcoursDonneLeGenreDeChaqueEntree) {
+  DossierTemporaire t;
+  const std::string vraie = t.fichier("racine/vraie.json", "{}");
+  t.dossier("racine/dossier.json");
+  std::map<std::string, Genre> attendus = {{"vraie.json", Genre::ordinaire},
+                                           {"dossier.json", Genre::dossier}};
+#ifndef _WIN32
+  std::filesystem::create_symlink(vraie, t / "racine/lien.json");
+  std::filesystem::create_symlink("/dev/null", t / "racine/peripherique.json");
+  attendus.insert({{"lien.json", Genre::autre}, {"peripherique.json", Genre::autre}});
+#endif
+  std::map<std::string, Genre> vus;
+  ASSERT_TRUE(parcourirDossier(t / "racine", [&](std::string_view nom, Genre genre) {
+                vus.emplace(nom, genre);
+              }).ok());
+  EXPECT_EQ(vus, attendus);
 }
 
 TEST(Fichiers, DossierAbsentDistinctDesAutresEchecs) {
