@@ -34,10 +34,10 @@ bool estReserve(std::string_view nom) {
                              [&](std::string_view r) { return texte::egauxSansCasse(nom, r); });
 }
 
-// Names of requests of a folder read in one pass, ascending: the first `taille` ones after
-// `apres` (all when none) and not after `borne` (no bound when none).
+// Names of requests of a folder read in one pass, ascending, with what the listing told of each:
+// the first `taille` ones after `apres` (all when none) and not after `borne` (no bound when none).
 struct Lot {
-  std::vector<std::string> noms;
+  std::vector<std::pair<std::string, plateforme::Genre>> noms;
   bool complet = true;   // no name of that range left out
   std::string plusGrand; // the greatest name of that range
 };
@@ -45,7 +45,7 @@ struct Lot {
 Resultat<Lot> lireLot(const std::string& om, const std::optional<std::string>& apres,
                       const std::optional<std::string>& borne, std::size_t taille) {
   Lot lot;
-  Statut lu = plateforme::parcourirDossier(om, [&](std::string_view nom, bool) {
+  Statut lu = plateforme::parcourirDossier(om, [&](std::string_view nom, plateforme::Genre genre) {
     if (!EstNomDeDemande(nom) || (apres && nom <= *apres) || (borne && nom > *borne)) {
       return;
     }
@@ -54,14 +54,14 @@ Resultat<Lot> lireLot(const std::string& om, const std::optional<std::string>& a
     }
     // A heap of the first names, the greatest on top.
     if (lot.noms.size() < taille) {
-      lot.noms.emplace_back(nom);
+      lot.noms.emplace_back(nom, genre);
       std::ranges::push_heap(lot.noms);
       return;
     }
     lot.complet = false;
-    if (nom < lot.noms.front()) {
+    if (nom < lot.noms.front().first) {
       std::ranges::pop_heap(lot.noms);
-      lot.noms.back() = nom;
+      lot.noms.back() = {std::string(nom), genre};
       std::ranges::push_heap(lot.noms);
     }
   });
@@ -73,7 +73,9 @@ Resultat<Lot> lireLot(const std::string& om, const std::optional<std::string>& a
 }
 
 // The requests of one "om" folder, lot by lot; a folder that cannot be read gives nothing more.
-// An entry gone since its lot was read, or a dangling link, is neither request nor ignored.
+// A regular file or a folder is known from the listing; anything else is looked at by its path,
+// links followed: gone since its lot was read, or a dangling link, it is neither request nor
+// ignored. A request is examined again when it is handled, before it is opened.
 Statut balayerDossier(const std::string& om, const VisiteDemande& demande,
                       const VisiteIgnoree& ignoree, std::size_t taille) {
   RetirerMarquesOrphelines(om);
@@ -90,7 +92,16 @@ Statut balayerDossier(const std::string& om, const VisiteDemande& demande,
     // The lot's other entries reported first, its requests then given; only names are held.
     std::vector<bool> demandes(lot->noms.size());
     for (std::size_t i = 0; i < lot->noms.size(); ++i) {
-      const std::string chemin = joindre(om, lot->noms[i]);
+      const auto& [nom, genre] = lot->noms[i];
+      if (genre == plateforme::Genre::ordinaire) {
+        demandes[i] = true;
+        continue;
+      }
+      const std::string chemin = joindre(om, nom);
+      if (genre == plateforme::Genre::dossier) {
+        ignoree(chemin);
+        continue;
+      }
       auto info = plateforme::infoFichier(chemin);
       demandes[i] = info && info->existe && info->ordinaire;
       if (info && info->existe && !info->ordinaire) {
@@ -98,14 +109,15 @@ Statut balayerDossier(const std::string& om, const VisiteDemande& demande,
       }
     }
     for (std::size_t i = 0; i < lot->noms.size(); ++i) {
-      if (Statut donnee = demandes[i] ? demande(joindre(om, lot->noms[i])) : Statut(); !donnee) {
+      if (Statut donnee = demandes[i] ? demande(joindre(om, lot->noms[i].first)) : Statut();
+          !donnee) {
         return donnee;
       }
     }
     if (lot->complet) {
       return {};
     }
-    apres = std::move(lot->noms.back());
+    apres = std::move(lot->noms.back().first);
   }
 }
 
@@ -243,9 +255,9 @@ bool EstProtege(std::string_view fichier, std::uint64_t taille) {
 Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes) {
   std::optional<std::string> mae; // the first in name order
   std::optional<std::string> gcm; // the last
-  Statut lu =
-      plateforme::parcourirDossier(dossierRequetes, [&](std::string_view nom, bool dossier) {
-        if (dossier) {
+  Statut lu = plateforme::parcourirDossier(
+      dossierRequetes, [&](std::string_view nom, plateforme::Genre genre) {
+        if (genre == plateforme::Genre::dossier) {
           return;
         }
         if (extensionEst(nom, ".mae")) {

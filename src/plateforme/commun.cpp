@@ -14,8 +14,8 @@ namespace {
 Resultat<std::optional<std::vector<Entree>>> lister(std::string_view chemin, bool absentAdmis) {
   std::vector<Entree> entrees;
   Resultat<bool> present =
-      detail::parcourir(chemin, absentAdmis, [&](std::string_view nom, bool estDossier) {
-        entrees.push_back({std::string(nom), estDossier});
+      detail::parcourir(chemin, absentAdmis, [&](std::string_view nom, Genre genre) {
+        entrees.push_back({std::string(nom), genre == Genre::dossier});
       });
   if (!present) {
     return present.faute();

@@ -20,8 +20,15 @@ struct Entree {
   friend bool operator==(const Entree&, const Entree&) = default;
 };
 
+// What a listing tells of an entry, without a look at it by its path.
+enum class Genre {
+  dossier,
+  ordinaire, // a regular file, no link
+  autre,     // a link, a device, a pipe, or not told: its path tells what it is
+};
+
 // Takes one entry of a folder.
-using VisiteEntree = std::function<void(std::string_view nom, bool estDossier)>;
+using VisiteEntree = std::function<void(std::string_view nom, Genre genre)>;
 
 namespace detail {
 // Gives each entry to `visiter` as it is read; false when the folder does not exist and

@@ -85,11 +85,13 @@ private:
   std::intptr_t poignee_ = invalide;
 };
 
-// An exclusive lock on a file (created when absent), held until the object goes.
+// An exclusive lock on a file (created when absent), shared with other processes. The file stays
+// open for the object's life, locked and released as often as needed; going releases the lock.
 class Verrou {
 public:
-  // Waits for another holder to release it, `attenteMs` at most (0: a single try); none when it
-  // is still held then.
+  // The file open, not yet locked.
+  static Resultat<Verrou> ouvrir(std::string_view chemin);
+  // Opened and locked: none when another holder still has it after `attenteMs` (see attendre).
   static Resultat<std::optional<Verrou>> prendre(std::string_view chemin, std::int64_t attenteMs);
 
   Verrou(Verrou&& autre) noexcept;
@@ -98,11 +100,15 @@ public:
   Verrou& operator=(const Verrou&) = delete;
   ~Verrou();
 
+  // Locks it, waiting for another holder to release it `attenteMs` at most (0: a single try);
+  // false when it is still held then.
+  Resultat<bool> attendre(std::int64_t attenteMs);
+  // Releases the lock taken here; the file stays open.
+  Statut relacher();
+
 private:
   static constexpr std::intptr_t invalide = -1;
   explicit Verrou(std::intptr_t poignee) : poignee_(poignee) {}
-  // The file open, not yet locked.
-  static Resultat<Verrou> ouvrir(std::string_view chemin);
   // Whether the lock is now held here; false while another holder has it.
   Resultat<bool> essayer();
   std::intptr_t poignee_ = invalide;

@@ -29,26 +29,31 @@ Verrou::~Verrou() {
   }
 }
 
-// Tries again after pauses that grow from 1 ms to 50 ms: a lock held for an instant is taken
-// soon after, one held long costs few tries.
 Resultat<std::optional<Verrou>> Verrou::prendre(std::string_view chemin, std::int64_t attenteMs) {
   Resultat<Verrou> verrou = ouvrir(chemin);
   if (!verrou) {
     return verrou.faute();
   }
+  Resultat<bool> pris = verrou->attendre(attenteMs);
+  if (!pris) {
+    return pris.faute();
+  }
+  return *pris ? std::optional<Verrou>(std::move(*verrou)) : std::optional<Verrou>();
+}
+
+// Tries again after pauses that grow from 1 ms to 50 ms: a lock held for an instant is taken
+// soon after, one held long costs few tries.
+Resultat<bool> Verrou::attendre(std::int64_t attenteMs) {
   const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(attenteMs);
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    Resultat<bool> pris = verrou->essayer();
-    if (!pris) {
-      return pris.faute();
-    }
-    if (*pris) {
-      return std::optional<Verrou>(std::move(*verrou));
+    Resultat<bool> pris = essayer();
+    if (!pris || *pris) {
+      return pris;
     }
     const auto maintenant = std::chrono::steady_clock::now();
     if (maintenant >= fin) {
-      return std::optional<Verrou>();
+      return false;
     }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(pause, fin - maintenant));

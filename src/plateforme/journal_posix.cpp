@@ -137,6 +137,15 @@ Resultat<bool> Verrou::essayer() {
   return true;
 }
 
+Statut Verrou::relacher() {
+  while (::flock(static_cast<int>(poignee_), LOCK_UN) != 0) {
+    if (errno != EINTR) {
+      return raison();
+    }
+  }
+  return {};
+}
+
 Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut) {
   const std::string c(chemin);
   const int d = ::open(c.c_str(), O_RDONLY | O_CLOEXEC);

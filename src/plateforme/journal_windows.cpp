@@ -287,6 +287,14 @@ Resultat<bool> Verrou::essayer() {
   return raisonSysteme();
 }
 
+Statut Verrou::relacher() {
+  OVERLAPPED zone{};
+  if (!UnlockFileEx(poignee(poignee_), 0, 1, 0, &zone)) {
+    return raisonSysteme();
+  }
+  return {};
+}
+
 Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut) {
   HANDLE h = CreateFileW(large(chemin).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -40,13 +40,21 @@ struct FermeDossier {
   void operator()(DIR* d) const { ::closedir(d); }
 };
 
-bool entreeEstDossier(DIR* dossier, const dirent& entree) {
-  if (entree.d_type != DT_UNKNOWN) {
-    return entree.d_type == DT_DIR;
+Genre genreDe(DIR* dossier, const dirent& entree) {
+  if (entree.d_type == DT_DIR) {
+    return Genre::dossier;
+  }
+  if (entree.d_type == DT_REG) {
+    return Genre::ordinaire;
   }
   struct stat info {};
-  return ::fstatat(::dirfd(dossier), entree.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISDIR(info.st_mode);
+  if (entree.d_type != DT_UNKNOWN ||
+      ::fstatat(::dirfd(dossier), entree.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return Genre::autre;
+  }
+  return S_ISDIR(info.st_mode)   ? Genre::dossier
+         : S_ISREG(info.st_mode) ? Genre::ordinaire
+                                 : Genre::autre;
 }
 
 Statut ecrireTout(int descripteur, std::string_view octets) {
@@ -79,7 +87,7 @@ Resultat<bool> detail::parcourir(std::string_view chemin, bool absentAdmis,
   while (const dirent* entree = ::readdir(dossier.get())) {
     const std::string_view nom = entree->d_name;
     if (nom != "." && nom != "..") {
-      visiter(nom, entreeEstDossier(dossier.get(), *entree));
+      visiter(nom, genreDe(dossier.get(), *entree));
     }
     errno = 0;
   }

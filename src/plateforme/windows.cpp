@@ -196,6 +196,20 @@ bool estDossier(const std::wstring& chemin) {
 
 } // namespace
 
+namespace {
+
+// A link or a device is looked at by its path, as infoFichier does.
+Genre genreDe(DWORD attributs) {
+  if ((attributs & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Genre::dossier;
+  }
+  return (attributs & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0
+             ? Genre::autre
+             : Genre::ordinaire;
+}
+
+} // namespace
+
 Resultat<bool> detail::parcourir(std::string_view chemin, bool absentAdmis,
                                  const VisiteEntree& visiter) {
   WIN32_FIND_DATAW trouve{};
@@ -214,7 +228,7 @@ Resultat<bool> detail::parcourir(std::string_view chemin, bool absentAdmis,
   do {
     const std::wstring_view nom = trouve.cFileName;
     if (nom != L"." && nom != L"..") {
-      visiter(windows::etroit(nom), (trouve.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+      visiter(windows::etroit(nom), genreDe(trouve.dwFileAttributes));
     }
   } while (FindNextFileW(recherche, &trouve));
   if (GetLastError() != ERROR_NO_MORE_FILES) {

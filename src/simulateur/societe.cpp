@@ -55,8 +55,8 @@ void retirerProvisoiresLaisses(const std::string& chemin) {
   const std::string dossier = plateforme::dossierDe(chemin);
   const std::string prefixe = plateforme::nomDe(chemin) + ".";
   std::vector<std::string> laisses;
-  (void)plateforme::parcourirDossier(dossier, [&](std::string_view nom, bool estDossier) {
-    if (!estDossier && nom.starts_with(prefixe) && nom.ends_with(".tmp")) {
+  (void)plateforme::parcourirDossier(dossier, [&](std::string_view nom, plateforme::Genre genre) {
+    if (genre != plateforme::Genre::dossier && nom.starts_with(prefixe) && nom.ends_with(".tmp")) {
       laisses.emplace_back(nom);
     }
   });
@@ -888,7 +888,7 @@ Societe::Section::Section(Societe& societe) : societe_(societe) {
   if (societe_.sections_++ > 0) {
     return;
   }
-  auto verrou = plateforme::Verrou::prendre(societe_.cheminVerrou_, societe_.attenteVerrou());
+  auto verrou = societe_.verrouiller();
   if (!verrou) {
     refus_ = refus("Enregistrement impossible: verrou " + societe_.cheminVerrou_ + ": " +
                    verrou.faute().texte());
@@ -898,7 +898,7 @@ Societe::Section::Section(Societe& societe) : societe_(societe) {
     refus_ = verrouTenu(societe_.chemin_, societe_.attenteVerrou());
     return;
   }
-  verrou_.emplace(std::move(**verrou));
+  tenu_ = true;
   if (auto erreur = societe_.rattraper()) {
     refus_ = refus("Enregistrement impossible: " + *erreur);
   }
@@ -906,8 +906,33 @@ Societe::Section::Section(Societe& societe) : societe_(societe) {
 
 // A journal kept open where that keeps others from replacing it is closed with the lock.
 Societe::Section::~Section() {
-  if (--societe_.sections_ == 0 && !plateforme::ouvertRemplacable) {
+  if (--societe_.sections_ > 0) {
+    return;
+  }
+  if (!plateforme::ouvertRemplacable) {
     societe_.disque_->enAjout.reset();
+  }
+  if (tenu_) {
+    societe_.deverrouiller();
+  }
+}
+
+// The lock taken on the file kept open, waited for as long as the company allows.
+Resultat<bool> Societe::verrouiller() {
+  if (!verrou_) {
+    auto ouvert = plateforme::Verrou::ouvrir(cheminVerrou_);
+    if (!ouvert) {
+      return ouvert.faute();
+    }
+    verrou_.emplace(std::move(*ouvert));
+  }
+  return verrou_->attendre(attenteVerrou());
+}
+
+// A lock that cannot be released in place is released by closing its file.
+void Societe::deverrouiller() {
+  if (!verrou_->relacher()) {
+    verrou_.reset();
   }
 }
 

@@ -79,7 +79,7 @@ public:
 
   private:
     Societe& societe_;
-    std::optional<plateforme::Verrou> verrou_;
+    bool tenu_ = false; // the lock taken by this section
     std::optional<Refus> refus_;
   };
 
@@ -148,10 +148,14 @@ private:
   std::optional<std::string> replier();
   bool synchronise() const;
   std::int64_t attenteVerrou() const;
+  Resultat<bool> verrouiller();
+  void deverrouiller();
 
   std::string chemin_;
   std::string cheminJournal_;
   std::string cheminVerrou_;
+  // The lock file, opened at the first commit and kept open while the company is.
+  std::optional<plateforme::Verrou> verrou_;
   nlohmann::json donnees_;
   std::vector<Regle> regles_;
   std::unique_ptr<Disque> disque_;

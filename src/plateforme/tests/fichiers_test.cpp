@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 #include "plateforme/chemins.h"
@@ -32,6 +33,26 @@ TEST(Fichiers, ListeTrieeParOctetsAvecLesDossiers) {
   const std::vector<Entree> attendu = {
       {"B.json", false}, {"Société Générale", true}, {"a.json", false}, {"commande-é.json", false}};
   EXPECT_EQ(*liste, attendu);
+}
+
+// A walk tells a regular file and a folder from the listing alone; a link, even to a regular
+// file, is never told regular: only its path says what it names.
+TEST(Fichiers, ParcoursDonneLeGenreDeChaqueEntree) {
+  DossierTemporaire t;
+  const std::string vraie = t.fichier("racine/vraie.json", "{}");
+  t.dossier("racine/dossier.json");
+  std::map<std::string, Genre> attendus = {{"vraie.json", Genre::ordinaire},
+                                           {"dossier.json", Genre::dossier}};
+#ifndef _WIN32
+  std::filesystem::create_symlink(vraie, t / "racine/lien.json");
+  std::filesystem::create_symlink("/dev/null", t / "racine/peripherique.json");
+  attendus.insert({{"lien.json", Genre::autre}, {"peripherique.json", Genre::autre}});
+#endif
+  std::map<std::string, Genre> vus;
+  ASSERT_TRUE(parcourirDossier(t / "racine", [&](std::string_view nom, Genre genre) {
+                vus.emplace(nom, genre);
+              }).ok());
+  EXPECT_EQ(vus, attendus);
 }
 
 TEST(Fichiers, DossierAbsentDistinctDesAutresEchecs) {
@@ -155,6 +176,27 @@ TEST(Fichiers, EmpreintesParLeNomEtParLeFichierOuvert) {
   ouvert->reset();
   ASSERT_TRUE(deplacerFichier(remplacant, chemin).ok());
   EXPECT_FALSE(memeFichier(*duFichier, *empreinteFichier(chemin)));
+}
+
+// A lock file kept open is locked and released again and again; another holder (another handle
+// of the same file, as another process would have) gets it only in between.
+TEST(Fichiers, VerrouGardeOuvertPrisEtRelacheAChaqueFois) {
+  DossierTemporaire t;
+  const std::string chemin = t / "société.mae.verrou";
+  auto garde = Verrou::ouvrir(chemin);
+  ASSERT_TRUE(garde.ok()) << garde.faute().texte();
+  for (int tour = 0; tour < 2; ++tour) {
+    Resultat<bool> pris = garde->attendre(0);
+    ASSERT_TRUE(pris.ok()) << pris.faute().texte();
+    EXPECT_TRUE(*pris) << tour;
+    auto tenu = Verrou::prendre(chemin, 20);
+    ASSERT_TRUE(tenu.ok()) << tenu.faute().texte();
+    EXPECT_FALSE(tenu->has_value()) << tour;
+    ASSERT_TRUE(garde->relacher().ok());
+    auto libre = Verrou::prendre(chemin, 0);
+    ASSERT_TRUE(libre.ok() && libre->has_value()) << tour;
+    EXPECT_FALSE(*garde->attendre(0)) << tour;
+  }
 }
 
 // A file that has not changed for a while is the same file from one stamp to the next (its

@@ -209,6 +209,20 @@ TEST_F(Journal, UnVerrouTenuAilleursEstAttenduAuPlusLeDelaiDeLaSociete) {
   EXPECT_EQ(luAilleurs()["compta"]["collaborateurs"].size(), 1u);
 }
 
+// The lock file stays open between commits, the lock itself is released after each one.
+TEST_F(Journal, LeVerrouEstRelacheApresChaqueEnregistrement) {
+  poser(base);
+  auto s = ouvrir();
+  for (const char* nom : {"Durand", "Martin"}) {
+    s->ranger("compta.collaborateurs", "Identite", collaborateur(nom));
+    EXPECT_FALSE(s->enregistrer()) << nom;
+    auto ailleurs = plateforme::Verrou::prendre(chemin_ + ".verrou", 0);
+    ASSERT_TRUE(ailleurs.ok());
+    EXPECT_TRUE(ailleurs->has_value()) << nom;
+  }
+  EXPECT_EQ(luAilleurs()["compta"]["collaborateurs"].size(), 2u);
+}
+
 TEST_F(Journal, UneSocieteInchangeeRouverteNEstPasRelue) {
   poser(base);
   const Json* table = nullptr;
