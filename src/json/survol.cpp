@@ -80,6 +80,72 @@ private:
   std::string texte_;
 };
 
+// The four hex digits at `p`; -1 when they are not.
+long unite(const char* p) {
+  long u = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char c = p[i];
+    const int h = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (h < 0) {
+      return -1;
+    }
+    u = u * 16 + h;
+  }
+  return u;
+}
+
+// A literal without quotes or control characters inside, whose escapes stand for one character
+// below U+D800 each: decoded here (the other bytes were checked with the text). None otherwise.
+std::optional<std::string> decodeSimple(std::string_view litteral) {
+  std::string texte;
+  texte.reserve(litteral.size());
+  const char* p = litteral.data() + 1;
+  const char* const fin = litteral.data() + litteral.size() - 1;
+  if (litteral.size() < 2 || *fin != '"') {
+    return std::nullopt;
+  }
+  while (p != fin) {
+    const char* debut = p;
+    while (p != fin && *p != '\\' && *p != '"' && static_cast<unsigned char>(*p) >= 0x20) {
+      ++p;
+    }
+    texte.append(debut, p);
+    if (p == fin) {
+      return texte;
+    }
+    if (*p != '\\' || fin - p < 2) {
+      return std::nullopt;
+    }
+    const char e = p[1];
+    static constexpr std::string_view simples = "\"\\/bfnrt";
+    static constexpr std::string_view valeurs = "\"\\/\b\f\n\r\t";
+    if (const auto i = simples.find(e); i != std::string_view::npos) {
+      texte += valeurs[i];
+      p += 2;
+      continue;
+    }
+    const long u = e == 'u' && fin - p >= 6 ? unite(p + 2) : -1;
+    if (u < 0 || u >= 0xD800) {
+      return std::nullopt;
+    }
+    if (u < 0x80) {
+      texte += static_cast<char>(u);
+    } else if (u < 0x800) {
+      texte += static_cast<char>(0xC0 | (u >> 6));
+      texte += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      texte += static_cast<char>(0xE0 | (u >> 12));
+      texte += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      texte += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    p += 6;
+  }
+  return texte;
+}
+
 } // namespace
 
 // An escape is longer than what it stands for: a literal of another length with none is another
@@ -119,6 +185,9 @@ std::optional<std::string_view> membreBrut(std::string_view objet, std::string_v
 std::optional<std::string> texteDuLitteral(std::string_view litteral) {
   if (litteral.empty() || litteral.front() != '"') {
     return std::nullopt;
+  }
+  if (auto texte = decodeSimple(litteral)) {
+    return texte;
   }
   LectureTexte lecture;
   if (detail::LectureStricte(litteral, lecture).lire() != detail::IssueStricte::lue) {

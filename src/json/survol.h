@@ -14,7 +14,8 @@ std::optional<std::string_view> membreBrut(std::string_view objet, std::string_v
 // Whether a key's literal (quotes included) names `cle`.
 bool nomme(std::string_view litteral, std::string_view cle);
 
-// The decoded text of a string's literal, quotes included; none when it is no string.
+// The decoded text of a string's literal (quotes included) checked as JSON; none when it is no
+// string.
 std::optional<std::string> texteDuLitteral(std::string_view litteral);
 
 } // namespace vandrake::json
