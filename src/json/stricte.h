@@ -287,21 +287,28 @@ private:
     return u;
   }
 
+  // A decoded character of the string being read, kept when the handler reads strings.
+  void garder(char c) {
+    if constexpr (gardeTextes) {
+      tampon_ += c;
+    }
+  }
+
   void ajouterPoint(std::uint32_t c) {
     if (c < 0x80) {
-      tampon_ += static_cast<char>(c);
+      garder(static_cast<char>(c));
     } else if (c < 0x800) {
-      tampon_ += static_cast<char>(0xC0 | (c >> 6));
-      tampon_ += static_cast<char>(0x80 | (c & 0x3F));
+      garder(static_cast<char>(0xC0 | (c >> 6)));
+      garder(static_cast<char>(0x80 | (c & 0x3F)));
     } else if (c < 0x10000) {
-      tampon_ += static_cast<char>(0xE0 | (c >> 12));
-      tampon_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      tampon_ += static_cast<char>(0x80 | (c & 0x3F));
+      garder(static_cast<char>(0xE0 | (c >> 12)));
+      garder(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      garder(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-      tampon_ += static_cast<char>(0xF0 | (c >> 18));
-      tampon_ += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      tampon_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      tampon_ += static_cast<char>(0x80 | (c & 0x3F));
+      garder(static_cast<char>(0xF0 | (c >> 18)));
+      garder(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      garder(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      garder(static_cast<char>(0x80 | (c & 0x3F)));
     }
   }
 
@@ -314,22 +321,22 @@ private:
     case '"':
     case '\\':
     case '/':
-      tampon_ += c;
+      garder(c);
       return true;
     case 'b':
-      tampon_ += '\b';
+      garder('\b');
       return true;
     case 'f':
-      tampon_ += '\f';
+      garder('\f');
       return true;
     case 'n':
-      tampon_ += '\n';
+      garder('\n');
       return true;
     case 'r':
-      tampon_ += '\r';
+      garder('\r');
       return true;
     case 't':
-      tampon_ += '\t';
+      garder('\t');
       return true;
     case 'u':
       break;
@@ -388,7 +395,9 @@ private:
 
   // The string that opens at `pos_`, decoded into `tampon_`; `pos_` after its closing quote.
   bool texte() {
-    tampon_.clear();
+    if constexpr (gardeTextes) {
+      tampon_.clear();
+    }
     ++pos_;
     while (pos_ < t_.size()) {
       const std::size_t debut = pos_;

@@ -101,7 +101,6 @@ long unite(const char* p) {
 // below U+D800 each: decoded here (the other bytes were checked with the text). None otherwise.
 std::optional<std::string> decodeSimple(std::string_view litteral) {
   std::string texte;
-  texte.reserve(litteral.size());
   const char* p = litteral.data() + 1;
   const char* const fin = litteral.data() + litteral.size() - 1;
   if (litteral.size() < 2 || *fin != '"') {
