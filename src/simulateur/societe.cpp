@@ -670,11 +670,14 @@ void Societe::membreTexte(std::string_view cle, std::string_view texte) {
   ajouterTexteJson(operations_, texte);
 }
 
-void Societe::membreJson(std::string_view cle, const Json& valeur) {
+// The value's text as written, valid until the next one.
+std::string_view Societe::membreJson(std::string_view cle, const Json& valeur) {
   operations_ += ',';
   ajouterTexteJson(operations_, cle);
   operations_ += ':';
+  const std::size_t debut = operations_.size();
   ecrireJson(valeur);
+  return std::string_view(operations_).substr(debut);
 }
 
 // The bytes of dump(): objects, lists, texts of plain ASCII, booleans and integers written here,
@@ -732,26 +735,29 @@ void Societe::ecrireJson(const Json& valeur) {
 }
 
 void Societe::ranger(std::string_view nom, std::string_view champ, Json enregistrement) {
+  std::string texte; // the record as the journal line holds it, which dump() writes
   tracer("ranger", nom, [&] {
     membreTexte("champ", champ);
-    membreJson("enregistrement", enregistrement);
+    texte = membreJson("enregistrement", enregistrement);
   });
   const std::string champs[] = {std::string(champ)};
-  rangerSansTrace(nom, champs, std::move(enregistrement));
+  rangerSansTrace(nom, champs, std::move(enregistrement), std::move(texte));
 }
 
 void Societe::rangerParCle(std::string_view nom, const std::vector<std::string>& champs,
                            Json enregistrement) {
+  std::string texte;
   tracer("ranger", nom, [&] {
     membreJson("champs", Json(champs));
-    membreJson("enregistrement", enregistrement);
+    texte = membreJson("enregistrement", enregistrement);
   });
-  rangerSansTrace(nom, champs, std::move(enregistrement));
+  rangerSansTrace(nom, champs, std::move(enregistrement), std::move(texte));
 }
 
 void Societe::ajouter(std::string_view nom, Json enregistrement) {
-  tracer("ajouter", nom, [&] { membreJson("enregistrement", enregistrement); });
-  placer(nom, std::nullopt, std::move(enregistrement));
+  std::string texte;
+  tracer("ajouter", nom, [&] { texte = membreJson("enregistrement", enregistrement); });
+  placer(nom, std::nullopt, std::move(enregistrement), std::move(texte));
 }
 
 void Societe::retirer(std::string_view nom, std::string_view champ, std::string_view cle) {
@@ -794,7 +800,8 @@ std::optional<std::size_t> Societe::position(std::string_view nom,
 }
 
 // The record takes the place of the first one of its key, or goes at the end.
-void Societe::rangerSansTrace(std::string_view nom, std::span<const std::string> champs, Json e) {
+void Societe::rangerSansTrace(std::string_view nom, std::span<const std::string> champs, Json e,
+                              std::string texte) {
   std::string une;
   std::vector<std::string> plusieurs;
   if (champs.size() == 1) {
@@ -806,11 +813,12 @@ void Societe::rangerSansTrace(std::string_view nom, std::span<const std::string>
   }
   const std::optional<std::size_t> p =
       position(nom, champs, champs.size() == 1 ? std::span(&une, 1) : std::span(plusieurs));
-  placer(nom, p, std::move(e));
+  placer(nom, p, std::move(e), std::move(texte));
 }
 
 // The record at that position, or at the end; the indexes of the table follow it.
-void Societe::placer(std::string_view nom, std::optional<std::size_t> ou, Json e) {
+void Societe::placer(std::string_view nom, std::optional<std::size_t> ou, Json e,
+                     std::string texte) {
   Table& table = tableBrute(nom);
   const std::size_t position = ou.value_or(table.size());
   const auto debut = index_.lower_bound(std::pair<std::string_view, std::string_view>(nom, ""));
@@ -824,9 +832,9 @@ void Societe::placer(std::string_view nom, std::optional<std::size_t> ou, Json e
         }
       }
     }
-    table.remplacer(position, std::move(e));
+    table.remplacer(position, std::move(e), std::move(texte));
   } else {
-    table.ajouter(std::move(e));
+    table.ajouter(std::move(e), std::move(texte));
   }
   for (auto it = debut; deLaTable(it); ++it) {
     if (std::optional<std::string> valeur = table.cle(position, it->first.second)) {

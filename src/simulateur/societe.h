@@ -131,8 +131,11 @@ private:
   Resultat<plateforme::Empreinte> journalVerrouille();
   bool enAttente() const;
   void appliquer(const nlohmann::json& entree);
-  void rangerSansTrace(std::string_view nom, std::span<const std::string> champs, nlohmann::json e);
-  void placer(std::string_view nom, std::optional<std::size_t> position, nlohmann::json e);
+  // `texte`: the record's text as dump() writes it, when known.
+  void rangerSansTrace(std::string_view nom, std::span<const std::string> champs, nlohmann::json e,
+                       std::string texte = {});
+  void placer(std::string_view nom, std::optional<std::size_t> position, nlohmann::json e,
+              std::string texte = {});
   void retirerSansTrace(std::string_view nom, std::span<const std::string> champs,
                         std::span<const std::string> cles);
   std::optional<std::size_t> position(std::string_view nom, std::span<const std::string> champs,
@@ -145,7 +148,7 @@ private:
   template <class Membres>
   void tracer(std::string_view verbe, std::string_view table, Membres membres);
   void membreTexte(std::string_view cle, std::string_view texte);
-  void membreJson(std::string_view cle, const nlohmann::json& valeur);
+  std::string_view membreJson(std::string_view cle, const nlohmann::json& valeur);
   void ecrireJson(const nlohmann::json& valeur);
   const std::string& ligneEnCours();
   std::optional<std::string> ecrireEntree(const std::string& ligne);

@@ -187,17 +187,18 @@ std::optional<std::string_view> Table::membre(const Fiche& fiche, std::string_vi
   return trouve;
 }
 
-void Table::remplacer(std::size_t i, Json enregistrement) {
+void Table::remplacer(std::size_t i, Json enregistrement, std::string texte) {
   Fiche& fiche = fiches_[i];
   if (!fiche.construit) {
     construits_.push_back(i);
   }
-  fiche = {.arbre = std::move(enregistrement), .construit = true};
+  fiche = {.propre = std::move(texte), .arbre = std::move(enregistrement), .construit = true};
 }
 
-void Table::ajouter(Json enregistrement) {
+void Table::ajouter(Json enregistrement, std::string texte) {
   construits_.push_back(fiches_.size());
-  fiches_.push_back({.arbre = std::move(enregistrement), .construit = true});
+  fiches_.push_back(
+      {.propre = std::move(texte), .arbre = std::move(enregistrement), .construit = true});
 }
 
 void Table::retirer(std::size_t i) {

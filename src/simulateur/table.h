@@ -49,8 +49,9 @@ public:
   // read from the record's text when it has no tree.
   std::optional<std::string> cle(std::size_t i, std::string_view champ) const;
 
-  void remplacer(std::size_t i, nlohmann::json enregistrement);
-  void ajouter(nlohmann::json enregistrement);
+  // `texte`, when given, is the record's text as dump() writes it.
+  void remplacer(std::size_t i, nlohmann::json enregistrement, std::string texte = {});
+  void ajouter(nlohmann::json enregistrement, std::string texte = {});
   void retirer(std::size_t i);
   // Every record as a list, built for the moment.
   nlohmann::json liste() const;

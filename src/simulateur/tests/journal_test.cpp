@@ -132,6 +132,13 @@ TEST_F(Journal, UneLigneTientLesEnregistrementsCommeDumpLesEcrit) {
                         R"("enregistrement":)" +
                             e.dump() + "}]}\n");
   }
+  // Kept in memory as that text once committed, each reads back as it was given.
+  for (const Json& e : enregistrements) {
+    const Json* lu =
+        s->trouver("compta.collaborateurs", "Identite", e["Identite"].get<std::string>());
+    ASSERT_NE(lu, nullptr);
+    EXPECT_EQ(*lu, e);
+  }
   s->retirer("compta.collaborateurs", "Identite", "Dupr\xC3\xA9");
   ASSERT_FALSE(s->enregistrer());
   const std::string journal = *plateforme::lireFichier(chemin_ + ".journal");
