@@ -5,9 +5,14 @@
 // takes only what that parser takes, with the same texts (but for a number beyond every double,
 // which the caller rewrites before); anything else (a fault, or what this reader does not try to
 // read) is left to that parser, which words the fault. The handler bounds the nesting, by refusing
-// an event.
+// an event. A handler that declares `brut()` is asked before each value whether it takes that value
+// whole: the value is then read here by the handler its `verification()` gives (a Verification,
+// or one derived from it), and given as its text to `valeurBrute(texte, verification)`. A handler
+// that declares `membreLu` is given each member of an object once read: its key's literal and its
+// value, as texts.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +25,32 @@ enum class IssueStricte {
   lue,       // the whole text, one value
   arretee,   // the handler refused an event
   illisible, // not read here: to be read by the library's parser
+};
+
+// A handler that takes every event: the text is only checked, its numbers read as the library
+// reads them, its nesting bounded. Its strings are not decoded (a handler derived from it that
+// reads them declares `textesIgnores` false).
+class Verification {
+public:
+  static constexpr bool nombresLus = true;
+  static constexpr bool textesIgnores = true;
+
+  explicit Verification(int profondeurMax) : reste_(profondeurMax) {}
+
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(std::int64_t) { return true; }
+  bool number_unsigned(std::uint64_t) { return true; }
+  bool number_float(double, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool key(std::string&) { return true; }
+  bool start_object(std::size_t) { return --reste_ >= 0; }
+  bool end_object() { return ++reste_, true; }
+  bool start_array(std::size_t) { return --reste_ >= 0; }
+  bool end_array() { return ++reste_, true; }
+
+private:
+  int reste_;
 };
 
 template <typename Gestionnaire> class LectureStricte {
@@ -38,12 +69,15 @@ public:
   }
 
 private:
+  template <typename> friend class LectureStricte;
+
   static IssueStricte selon(bool accepte) {
     return accepte ? IssueStricte::lue : IssueStricte::arretee;
   }
 
   void blancs() {
-    while (pos_ < t_.size() &&
+    // One comparison for most bytes, which are above the space.
+    while (pos_ < t_.size() && static_cast<unsigned char>(t_[pos_]) <= ' ' &&
            (t_[pos_] == ' ' || t_[pos_] == '\n' || t_[pos_] == '\r' || t_[pos_] == '\t')) {
       ++pos_;
     }
@@ -61,6 +95,11 @@ private:
   IssueStricte valeur() {
     if (pos_ == t_.size()) {
       return IssueStricte::illisible;
+    }
+    if constexpr (requires { g_.brut(); }) {
+      if (g_.brut()) {
+        return valeurBrute();
+      }
     }
     switch (t_[pos_]) {
     case '{':
@@ -83,6 +122,16 @@ private:
     }
   }
 
+  IssueStricte valeurBrute() {
+    auto verification = g_.verification();
+    LectureStricte<decltype(verification)> lecture(t_, verification);
+    lecture.pos_ = pos_;
+    const IssueStricte issue = lecture.valeur();
+    const std::string_view texte = t_.substr(pos_, lecture.pos_ - pos_);
+    pos_ = lecture.pos_;
+    return issue == IssueStricte::lue ? selon(g_.valeurBrute(texte, verification)) : issue;
+  }
+
   bool mot(std::string_view m) {
     if (t_.substr(pos_, m.size()) != m) {
       return false;
@@ -101,9 +150,11 @@ private:
     }
     do {
       blancs();
+      const std::size_t debutCle = pos_;
       if (pos_ == t_.size() || t_[pos_] != '"' || !texte()) {
         return IssueStricte::illisible;
       }
+      const std::string_view cle = t_.substr(debutCle, pos_ - debutCle);
       if (!g_.key(tampon_)) {
         return IssueStricte::arretee;
       }
@@ -111,8 +162,12 @@ private:
         return IssueStricte::illisible;
       }
       blancs();
+      const std::size_t debutValeur = pos_;
       if (const IssueStricte issue = valeur(); issue != IssueStricte::lue) {
         return issue;
+      }
+      if constexpr (requires { g_.membreLu(cle, cle); }) {
+        g_.membreLu(cle, t_.substr(debutValeur, pos_ - debutValeur));
       }
     } while (suivant(','));
     return suivant('}') ? selon(g_.end_object()) : IssueStricte::illisible;
@@ -232,21 +287,28 @@ private:
     return u;
   }
 
+  // A decoded character of the string being read, kept when the handler reads strings.
+  void garder(char c) {
+    if constexpr (gardeTextes) {
+      tampon_ += c;
+    }
+  }
+
   void ajouterPoint(std::uint32_t c) {
     if (c < 0x80) {
-      tampon_ += static_cast<char>(c);
+      garder(static_cast<char>(c));
     } else if (c < 0x800) {
-      tampon_ += static_cast<char>(0xC0 | (c >> 6));
-      tampon_ += static_cast<char>(0x80 | (c & 0x3F));
+      garder(static_cast<char>(0xC0 | (c >> 6)));
+      garder(static_cast<char>(0x80 | (c & 0x3F)));
     } else if (c < 0x10000) {
-      tampon_ += static_cast<char>(0xE0 | (c >> 12));
-      tampon_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      tampon_ += static_cast<char>(0x80 | (c & 0x3F));
+      garder(static_cast<char>(0xE0 | (c >> 12)));
+      garder(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      garder(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-      tampon_ += static_cast<char>(0xF0 | (c >> 18));
-      tampon_ += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      tampon_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      tampon_ += static_cast<char>(0x80 | (c & 0x3F));
+      garder(static_cast<char>(0xF0 | (c >> 18)));
+      garder(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      garder(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      garder(static_cast<char>(0x80 | (c & 0x3F)));
     }
   }
 
@@ -259,22 +321,22 @@ private:
     case '"':
     case '\\':
     case '/':
-      tampon_ += c;
+      garder(c);
       return true;
     case 'b':
-      tampon_ += '\b';
+      garder('\b');
       return true;
     case 'f':
-      tampon_ += '\f';
+      garder('\f');
       return true;
     case 'n':
-      tampon_ += '\n';
+      garder('\n');
       return true;
     case 'r':
-      tampon_ += '\r';
+      garder('\r');
       return true;
     case 't':
-      tampon_ += '\t';
+      garder('\t');
       return true;
     case 'u':
       break;
@@ -333,18 +395,18 @@ private:
 
   // The string that opens at `pos_`, decoded into `tampon_`; `pos_` after its closing quote.
   bool texte() {
-    tampon_.clear();
+    if constexpr (gardeTextes) {
+      tampon_.clear();
+    }
     ++pos_;
     while (pos_ < t_.size()) {
       const std::size_t debut = pos_;
-      while (pos_ < t_.size()) {
-        const auto c = static_cast<unsigned char>(t_[pos_]);
-        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) {
-          break;
-        }
+      while (pos_ < t_.size() && !horsTexteSimple[static_cast<unsigned char>(t_[pos_])]) {
         ++pos_;
       }
-      tampon_.append(t_.substr(debut, pos_ - debut));
+      if constexpr (gardeTextes) {
+        tampon_.append(t_.substr(debut, pos_ - debut));
+      }
       if (pos_ == t_.size()) {
         return false;
       }
@@ -362,7 +424,9 @@ private:
         if (n == 0) {
           return false;
         }
-        tampon_.append(t_.substr(pos_, n));
+        if constexpr (gardeTextes) {
+          tampon_.append(t_.substr(pos_, n));
+        }
         pos_ += n;
       } else {
         return false; // a control character
@@ -370,6 +434,17 @@ private:
     }
     return false;
   }
+
+  static constexpr bool gardeTextes = !requires { requires Gestionnaire::textesIgnores; };
+
+  // The bytes that end a run of a string's plain characters.
+  static constexpr auto horsTexteSimple = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+      table[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+    }
+    return table;
+  }();
 
   std::string_view t_;
   Gestionnaire& g_;

@@ -27,13 +27,6 @@ std::optional<Refus> attendre(std::span<const Valeur> arguments, std::size_t nom
   return std::nullopt;
 }
 
-// The record of the table whose key field holds `cle`.
-Json::iterator chercher(Json& table, std::string_view champ, std::string_view cle) {
-  return std::find_if(table.begin(), table.end(), [&](const Json& enregistrement) {
-    return enregistrement.contains(champ) && texteDeCle(enregistrement[std::string(champ)]) == cle;
-  });
-}
-
 // The fields go in the order of the record's keys, each at its end.
 Json versEnregistrement(const ObjetSimule& o) {
   Json enregistrement = Json::object();
@@ -222,7 +215,7 @@ Objet erreursDe(const ObjetSimule& o) {
 }
 
 // The records of the factory's table that it sees.
-std::vector<const Json*> visibles(const ObjetSimule& f, const Fabrique& d, const Json& table) {
+std::vector<const Json*> visibles(const ObjetSimule& f, const Fabrique& d, const Table& table) {
   std::vector<const Json*> vus;
   for (const Json& enregistrement : table) {
     if (!d.voit || d.voit(f, enregistrement)) {
@@ -247,7 +240,7 @@ Action recherche(std::shared_ptr<const Fabrique> d, Cle cle, bool lireObjet) {
     }
     const Espece& e = espece(d->produite);
     const Json* trouve = nullptr;
-    const Json& table = f.societe->lire(e.table);
+    const Table& table = f.societe->lire(e.table);
     auto voit = [&](const Json& enregistrement) { return !d->voit || d->voit(f, enregistrement); };
     if (valeur->empty()) { // also the records without the field
       for (const Json& enregistrement : table) {
@@ -366,11 +359,6 @@ Objet depuisEnregistrement(const Espece& espece, const std::shared_ptr<Societe>&
   Objet objet = ObjetSimule::creer(espece, societe);
   remplir(*ObjetSimule::de(objet), enregistrement);
   return objet;
-}
-
-Json* chercherEnregistrement(Json& table, std::string_view champ, std::string_view cle) {
-  auto it = chercher(table, champ, cle);
-  return it != table.end() ? &*it : nullptr;
 }
 
 std::string texteDeCle(const Valeur& valeur) {

@@ -70,10 +70,6 @@ Objet depuisEnregistrement(const Espece& espece, const std::shared_ptr<Societe>&
                            const nlohmann::json& enregistrement);
 // Sets the object's fields and free fields to those of the record.
 void remplir(ObjetSimule& o, const nlohmann::json& enregistrement);
-// The record of the table whose field `champ` holds `cle` (a text, or a number as text); null
-// when there is none.
-nlohmann::json* chercherEnregistrement(nlohmann::json& table, std::string_view champ,
-                                       std::string_view cle);
 // A field's value as a key: texts as they are, integers as text, anything else empty.
 std::string texteDeCle(const Valeur& valeur);
 std::string texteDeCle(const nlohmann::json& stocke);

@@ -314,11 +314,6 @@ const Json& champDe(const Json& enregistrement, const std::string& champ) {
   return valeur != enregistrement.end() ? *valeur : nul;
 }
 
-const Json& tableVide() {
-  static const Json vide = Json::array();
-  return vide;
-}
-
 } // namespace
 
 // nlohmann's serializer kept with its output on the pending operations: the bytes of dump(),
@@ -462,17 +457,19 @@ std::optional<std::string> Societe::recharger() {
   Disque disque;
   disque.luA = plateforme::maintenantFichiers();
   auto socle = plateforme::empreinteFichier(chemin_);
-  Resultat<std::string> contenu = plateforme::lireFichier(chemin_);
-  if (!socle || !contenu) {
+  Resultat<std::string> lu = plateforme::lireFichier(chemin_);
+  if (!socle || !lu) {
     return "Impossible d'ouvrir la base " + chemin_ + ".";
   }
-  Json donnees = json::lireArbre(*contenu);
-  if (!donnees.is_object()) {
+  const auto contenu = std::make_shared<const std::string>(std::move(*lu));
+  std::optional<ContenuSociete> societe = lireSociete(contenu);
+  if (!societe) {
     return "Le fichier " + chemin_ + " n'est pas une base valide.";
   }
   disque.socle = *socle;
   disque.empreinteSocle = empreinteContenu(*contenu);
-  donnees_ = std::move(donnees);
+  donnees_ = std::move(societe->donnees);
+  tables_ = std::move(societe->tables);
   index_.clear();
   operations_.clear();
   champsModifies_ = false;
@@ -577,24 +574,37 @@ bool Societe::accepte(std::string_view utilisateur, std::string_view motDePasse)
   return false;
 }
 
-const Json& Societe::lire(std::string_view nom) const {
-  const auto point = nom.find('.');
-  auto moitie = donnees_.find(std::string(nom.substr(0, point)));
-  if (moitie == donnees_.end() || !moitie->is_object()) {
-    return tableVide();
-  }
-  auto table = moitie->find(std::string(nom.substr(point + 1)));
-  return table != moitie->end() && table->is_array() ? *table : tableVide();
+const Table& Societe::lire(std::string_view nom) const {
+  static const Table vide;
+  const auto table = tables_.find(nom);
+  return table != tables_.end() ? table->second : vide;
 }
 
-Json& Societe::tableBrute(std::string_view nom) {
-  const auto point = nom.find('.');
-  Json& moitie = donnees_[std::string(nom.substr(0, point))];
-  Json& table = moitie[std::string(nom.substr(point + 1))];
-  if (!table.is_array()) {
-    table = Json::array();
+Table& Societe::tableBrute(std::string_view nom) {
+  auto table = tables_.find(nom);
+  if (table == tables_.end()) {
+    table = tables_.emplace(std::string(nom), Table()).first;
   }
-  return table;
+  return table->second;
+}
+
+void Societe::oublierArbres() {
+  for (auto& [nom, table] : tables_) {
+    table.oublier();
+  }
+}
+
+Json Societe::contenu() const {
+  Json tout = donnees_;
+  for (const auto& [nom, table] : tables_) {
+    const auto point = nom.find('.');
+    Json& moitie = tout[nom.substr(0, point)];
+    if (!moitie.is_object()) {
+      moitie = Json::object();
+    }
+    moitie[nom.substr(point + 1)] = table.liste();
+  }
+  return tout;
 }
 
 Societe::Index& Societe::index(std::string_view nom, std::string_view champ) {
@@ -603,11 +613,11 @@ Societe::Index& Societe::index(std::string_view nom, std::string_view champ) {
   }
   const std::string cle(champ);
   Index& index = index_[{std::string(nom), cle}];
-  const Json& table = lire(nom);
+  const Table& table = lire(nom);
   index.reserve(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (auto valeur = table[i].find(cle); valeur != table[i].end()) {
-      index[texteDeCle(*valeur)].inserer(i);
+    if (std::optional<std::string> valeur = table.cle(i, cle)) {
+      index[std::move(*valeur)].inserer(i);
     }
   }
   return index;
@@ -660,11 +670,14 @@ void Societe::membreTexte(std::string_view cle, std::string_view texte) {
   ajouterTexteJson(operations_, texte);
 }
 
-void Societe::membreJson(std::string_view cle, const Json& valeur) {
+// The value's text as written, valid until the next one.
+std::string_view Societe::membreJson(std::string_view cle, const Json& valeur) {
   operations_ += ',';
   ajouterTexteJson(operations_, cle);
   operations_ += ':';
+  const std::size_t debut = operations_.size();
   ecrireJson(valeur);
+  return std::string_view(operations_).substr(debut);
 }
 
 // The bytes of dump(): objects, lists, texts of plain ASCII, booleans and integers written here,
@@ -722,26 +735,29 @@ void Societe::ecrireJson(const Json& valeur) {
 }
 
 void Societe::ranger(std::string_view nom, std::string_view champ, Json enregistrement) {
+  std::string texte; // the record as the journal line holds it, which dump() writes
   tracer("ranger", nom, [&] {
     membreTexte("champ", champ);
-    membreJson("enregistrement", enregistrement);
+    texte = membreJson("enregistrement", enregistrement);
   });
   const std::string champs[] = {std::string(champ)};
-  rangerSansTrace(nom, champs, std::move(enregistrement));
+  rangerSansTrace(nom, champs, std::move(enregistrement), std::move(texte));
 }
 
 void Societe::rangerParCle(std::string_view nom, const std::vector<std::string>& champs,
                            Json enregistrement) {
+  std::string texte;
   tracer("ranger", nom, [&] {
     membreJson("champs", Json(champs));
-    membreJson("enregistrement", enregistrement);
+    texte = membreJson("enregistrement", enregistrement);
   });
-  rangerSansTrace(nom, champs, std::move(enregistrement));
+  rangerSansTrace(nom, champs, std::move(enregistrement), std::move(texte));
 }
 
 void Societe::ajouter(std::string_view nom, Json enregistrement) {
-  tracer("ajouter", nom, [&] { membreJson("enregistrement", enregistrement); });
-  placer(nom, std::nullopt, std::move(enregistrement));
+  std::string texte;
+  tracer("ajouter", nom, [&] { texte = membreJson("enregistrement", enregistrement); });
+  placer(nom, std::nullopt, std::move(enregistrement), std::move(texte));
 }
 
 void Societe::retirer(std::string_view nom, std::string_view champ, std::string_view cle) {
@@ -770,11 +786,11 @@ std::optional<std::size_t> Societe::position(std::string_view nom,
   if (champs.empty() || champs.size() != cles.size()) {
     return std::nullopt;
   }
-  const Json& table = lire(nom);
+  const Table& table = lire(nom);
   for (std::size_t p : positions(nom, champs.front(), cles.front())) {
     bool meme = true;
     for (std::size_t i = 1; i < champs.size() && meme; ++i) {
-      meme = texteDeCle(champDe(table[p], champs[i])) == cles[i];
+      meme = table.cle(p, champs[i]).value_or("") == cles[i];
     }
     if (meme) {
       return p;
@@ -784,7 +800,8 @@ std::optional<std::size_t> Societe::position(std::string_view nom,
 }
 
 // The record takes the place of the first one of its key, or goes at the end.
-void Societe::rangerSansTrace(std::string_view nom, std::span<const std::string> champs, Json e) {
+void Societe::rangerSansTrace(std::string_view nom, std::span<const std::string> champs, Json e,
+                              std::string texte) {
   std::string une;
   std::vector<std::string> plusieurs;
   if (champs.size() == 1) {
@@ -796,33 +813,32 @@ void Societe::rangerSansTrace(std::string_view nom, std::span<const std::string>
   }
   const std::optional<std::size_t> p =
       position(nom, champs, champs.size() == 1 ? std::span(&une, 1) : std::span(plusieurs));
-  placer(nom, p, std::move(e));
+  placer(nom, p, std::move(e), std::move(texte));
 }
 
 // The record at that position, or at the end; the indexes of the table follow it.
-void Societe::placer(std::string_view nom, std::optional<std::size_t> ou, Json e) {
-  Json& table = tableBrute(nom);
+void Societe::placer(std::string_view nom, std::optional<std::size_t> ou, Json e,
+                     std::string texte) {
+  Table& table = tableBrute(nom);
   const std::size_t position = ou.value_or(table.size());
   const auto debut = index_.lower_bound(std::pair<std::string_view, std::string_view>(nom, ""));
   auto deLaTable = [&](auto it) { return it != index_.end() && it->first.first == nom; };
   if (ou) {
     // The replaced record leaves the indexes first.
-    const Json& ancien = table[position];
     for (auto it = debut; deLaTable(it); ++it) {
-      if (auto valeur = ancien.find(it->first.second); valeur != ancien.end()) {
-        if (auto cle = it->second.find(texteDeCle(*valeur)); cle != it->second.end()) {
+      if (std::optional<std::string> valeur = table.cle(position, it->first.second)) {
+        if (auto cle = it->second.find(*valeur); cle != it->second.end()) {
           cle->second.retirer(position);
         }
       }
     }
-    table[position] = std::move(e);
+    table.remplacer(position, std::move(e), std::move(texte));
   } else {
-    table.push_back(std::move(e));
+    table.ajouter(std::move(e), std::move(texte));
   }
-  const Json& place = table[position];
   for (auto it = debut; deLaTable(it); ++it) {
-    if (auto valeur = place.find(it->first.second); valeur != place.end()) {
-      it->second[texteDeCle(*valeur)].inserer(position);
+    if (std::optional<std::string> valeur = table.cle(position, it->first.second)) {
+      it->second[std::move(*valeur)].inserer(position);
     }
   }
 }
@@ -830,8 +846,7 @@ void Societe::placer(std::string_view nom, std::optional<std::size_t> ou, Json e
 void Societe::retirerSansTrace(std::string_view nom, std::span<const std::string> champs,
                                std::span<const std::string> cles) {
   if (const std::optional<std::size_t> p = position(nom, champs, cles)) {
-    Json& table = tableBrute(nom);
-    table.erase(table.begin() + static_cast<std::ptrdiff_t>(*p));
+    tableBrute(nom).retirer(*p);
     oublierIndex(nom);
   }
 }
@@ -839,7 +854,7 @@ void Societe::retirerSansTrace(std::string_view nom, std::span<const std::string
 void Societe::appliquer(const Json& entree) {
   const Json tables = entree.value("tables", Json::object());
   for (const auto& [nom, table] : tables.items()) {
-    tableBrute(nom) = table;
+    tableBrute(nom) = Table(table);
     oublierIndex(nom);
   }
   if (entree.contains("champsLibres")) {
@@ -904,7 +919,8 @@ Societe::Section::Section(Societe& societe) : societe_(societe) {
   }
 }
 
-// A journal kept open where that keeps others from replacing it is closed with the lock.
+// A journal kept open where that keeps others from replacing it is closed with the lock; the
+// records read during the call go back to their texts.
 Societe::Section::~Section() {
   if (--societe_.sections_ > 0) {
     return;
@@ -915,6 +931,7 @@ Societe::Section::~Section() {
   if (tenu_) {
     societe_.deverrouiller();
   }
+  societe_.oublierArbres();
 }
 
 // The lock taken on the file kept open, waited for as long as the company allows.
@@ -1085,7 +1102,7 @@ std::optional<std::string> Societe::replier() {
   auto ecrire = [&](plateforme::FichierAjout& fichier) {
     FluxFichier tampon(fichier, empreinte);
     std::ostream flux(&tampon);
-    flux << std::setw(2) << donnees_;
+    flux << std::setw(2) << contenu();
     return tampon.terminer();
   };
   if (Statut s = remplacerFichier(chemin_, ecrire, synchronise()); !s) {

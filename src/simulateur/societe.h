@@ -16,6 +16,7 @@
 #include "plateforme/journal.h"
 #include "simulateur/definitions.h"
 #include "simulateur/fautes.h"
+#include "simulateur/table.h"
 
 namespace vandrake::simulateur {
 
@@ -40,13 +41,17 @@ public:
                                                   const std::string& contenu);
 
   const std::string& chemin() const { return chemin_; }
+  // What the company file holds but its tables: options, users, free fields.
   const nlohmann::json& donnees() const { return donnees_; }
+  // Everything it holds, the tables with their records, as the company file writes it.
+  nlohmann::json contenu() const;
   std::vector<Regle>& regles() { return regles_; }
 
   bool accepte(std::string_view utilisateur, std::string_view motDePasse) const;
 
-  // The records of a table ("compta.comptesG"), to read.
-  const nlohmann::json& lire(std::string_view nom) const;
+  // The records of a table ("compta.comptesG"), to read. A record read stays valid until its
+  // table changes or the next commit ends.
+  const Table& lire(std::string_view nom) const;
   // The first record whose field `champ` holds the key `cle` (compared by text), by an index.
   const nlohmann::json* trouver(std::string_view nom, std::string_view champ, std::string_view cle);
   // The positions in the table of the records whose field holds that key, in table order.
@@ -126,20 +131,24 @@ private:
   Resultat<plateforme::Empreinte> journalVerrouille();
   bool enAttente() const;
   void appliquer(const nlohmann::json& entree);
-  void rangerSansTrace(std::string_view nom, std::span<const std::string> champs, nlohmann::json e);
-  void placer(std::string_view nom, std::optional<std::size_t> position, nlohmann::json e);
+  // `texte`: the record's text as dump() writes it, when known.
+  void rangerSansTrace(std::string_view nom, std::span<const std::string> champs, nlohmann::json e,
+                       std::string texte = {});
+  void placer(std::string_view nom, std::optional<std::size_t> position, nlohmann::json e,
+              std::string texte = {});
   void retirerSansTrace(std::string_view nom, std::span<const std::string> champs,
                         std::span<const std::string> cles);
   std::optional<std::size_t> position(std::string_view nom, std::span<const std::string> champs,
                                       std::span<const std::string> cles);
-  nlohmann::json& tableBrute(std::string_view nom);
+  Table& tableBrute(std::string_view nom);
+  void oublierArbres();
   Index& index(std::string_view nom, std::string_view champ);
   void oublierIndex(std::string_view nom);
   // The pending operations, appended to as the journal line holds them.
   template <class Membres>
   void tracer(std::string_view verbe, std::string_view table, Membres membres);
   void membreTexte(std::string_view cle, std::string_view texte);
-  void membreJson(std::string_view cle, const nlohmann::json& valeur);
+  std::string_view membreJson(std::string_view cle, const nlohmann::json& valeur);
   void ecrireJson(const nlohmann::json& valeur);
   const std::string& ligneEnCours();
   std::optional<std::string> ecrireEntree(const std::string& ligne);
@@ -157,6 +166,7 @@ private:
   // The lock file, opened at the first commit and kept open while the company is.
   std::optional<plateforme::Verrou> verrou_;
   nlohmann::json donnees_;
+  std::map<std::string, Table, std::less<>> tables_;
   std::vector<Regle> regles_;
   std::unique_ptr<Disque> disque_;
   // Not yet committed: record operations, free fields declared.

@@ -152,7 +152,7 @@ nlohmann::json Arbre::societe(std::string_view relatif) const {
   auto societe = simulateur::Societe::ouvrir(chemin(relatif));
   auto* ouverte = std::get_if<std::shared_ptr<simulateur::Societe>>(&societe);
   EXPECT_TRUE(ouverte != nullptr) << "société " << relatif;
-  return ouverte ? (*ouverte)->donnees() : nlohmann::json::object();
+  return ouverte ? (*ouverte)->contenu() : nlohmann::json::object();
 }
 
 bool Arbre::existe(std::string_view relatif) const {

@@ -5,6 +5,7 @@
 
 #include "json/arbre.h"
 #include "json/stricte.h"
+#include "json/survol.h"
 
 namespace vandrake::json::detail {
 namespace {
@@ -194,6 +195,35 @@ TEST(LireArbre, LaValeurEstCelleDeLaBibliotheque) {
   for (const std::string& texte : cas) {
     EXPECT_EQ(forme(lireArbre(texte)), forme(json::parse(texte, nullptr, false))) << texte;
   }
+}
+
+// A member found in an object's text and a literal decoded are what the library reads: the last
+// of repeated keys, keys and texts with escapes of every kind, nested members of the same name,
+// white space anywhere.
+TEST(Survol, LesMembresEtLesTextesSontCeuxDeLaBibliotheque) {
+  const std::vector<std::string> objets = {
+      R"({"a":1,"b":"x","a":[true,{"a":2}],"c":{"b":"dedans"}})",
+      " {\n \"cl\\u00e9\" : \"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u001f\\u00e9\\u20ac\\ud83d\\ude00\" "
+      ",\n\t\"n\":-1.5e3 } ",
+      R"({"clé":"é","":"vide","x":null,"y":"}","z":"{[\"]"})",
+      "{}",
+  };
+  for (const std::string& texte : objets) {
+    const json attendu = json::parse(texte);
+    for (const std::string cle : {"a", "b", "c", "clé", "n", "", "x", "y", "z", "absent"}) {
+      const auto brut = membreBrut(texte, cle);
+      ASSERT_EQ(brut.has_value(), attendu.contains(cle)) << texte << " " << cle;
+      if (brut) {
+        EXPECT_EQ(json::parse(*brut), attendu[cle]) << texte << " " << cle;
+        if (attendu[cle].is_string()) {
+          EXPECT_EQ(texteDuLitteral(*brut), attendu[cle].get<std::string>()) << *brut;
+        } else {
+          EXPECT_EQ(texteDuLitteral(*brut), std::nullopt) << *brut;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(membreBrut("[1]", "a"), std::nullopt);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ Membre ecriture(std::string nom) {
         (void)o.ecrireChamp(champIdentite, Valeur::texte(soi));
         const std::string matricule = texteDe(o, "Matricule");
         if (o.societe && !matricule.empty()) {
-          const nlohmann::json& enregistrements = o.societe->lire(table);
+          const Table& enregistrements = o.societe->lire(table);
           for (std::size_t p : o.societe->positions(table, "Matricule", matricule)) {
             const nlohmann::json& autre = enregistrements[p];
             if (autre["Matricule"].is_string() && autre.value(champIdentite, "") != soi) {

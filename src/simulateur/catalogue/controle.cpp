@@ -41,12 +41,12 @@ Issue<Valeur> etatSociete(ObjetSimule&, Arguments args) {
     return argumentManquant();
   }
   if (auto societe = Societe::enCours(*chemin)) {
-    return Valeur::texte(societe->donnees().dump());
+    return Valeur::texte(societe->contenu().dump());
   }
   // Closed: the file and its journal, as the next opening reads them.
   auto ouverte = Societe::ouvrir(*chemin);
   if (auto* societe = std::get_if<std::shared_ptr<Societe>>(&ouverte)) {
-    return Valeur::texte((*societe)->donnees().dump());
+    return Valeur::texte((*societe)->contenu().dump());
   }
   Resultat<std::string> contenu = plateforme::lireFichier(*chemin);
   if (!contenu) {

@@ -222,7 +222,7 @@ Issue<Valeur> peutTraiter(ObjetSimule& process) {
   return Valeur::booleen(process.erreurs.empty());
 }
 
-std::int64_t prochainNumero(const Json& ecritures) {
+std::int64_t prochainNumero(const Table& ecritures) {
   std::int64_t dernier = 0;
   for (const Json& e : ecritures) {
     dernier = std::max(dernier, e.value("EC_No", std::int64_t{0}));
@@ -231,7 +231,7 @@ std::int64_t prochainNumero(const Json& ecritures) {
 }
 
 // The journal's next piece: one more than the highest numeric piece it holds.
-std::string prochainePiece(const Json& ecritures, const std::string& journal) {
+std::string prochainePiece(const Table& ecritures, const std::string& journal) {
   long long derniere = 0;
   for (const Json& e : ecritures) {
     const std::string piece = e.value("EC_Piece", "");
@@ -250,7 +250,7 @@ std::optional<Refus> traiter(ObjetSimule& process) {
   Societe& societe = *process.societe;
   const ObjetSimule& journal = *lien(process, "Journal");
   const std::string code = texteDe(journal, "JO_Num");
-  const Json& ecritures = societe.lire(tableEcritures);
+  const Table& ecritures = societe.lire(tableEcritures);
   const std::string piece = nombreDe(journal, "JO_NumPiece") != 0 ? prochainePiece(ecritures, code)
                                                                   : texteDe(process, "EC_Piece");
   const bool journalAnalytique = journal.champ("JO_SaisAnal").booleen();

@@ -56,7 +56,7 @@ protected:
       ::close(tube[0]);
       auto s = Societe::ouvrir((dossier_ / "." / "A.mae").string()); // not this process's key
       const std::string texte = std::holds_alternative<std::shared_ptr<Societe>>(s)
-                                    ? std::get<std::shared_ptr<Societe>>(s)->donnees().dump()
+                                    ? std::get<std::shared_ptr<Societe>>(s)->contenu().dump()
                                     : std::string("null");
       (void)!::write(tube[1], texte.data(), texte.size());
       ::_exit(0);
@@ -104,7 +104,7 @@ TEST_F(Journal, UnEnregistrementVaAuJournalEtLaSocieteRelueLeRetrouve) {
   ASSERT_EQ(lu["compta"]["collaborateurs"].size(), 1u);
   EXPECT_EQ(lu["compta"]["collaborateurs"][0]["Nom"], "Martin");
   EXPECT_EQ(lu["compta"]["comptesG"], Json::parse(R"([{"CG_Num":"512000"}])"));
-  EXPECT_EQ(lu, ouvrir()->donnees());
+  EXPECT_EQ(lu, ouvrir()->contenu());
 }
 
 // Another holder's lock is waited for as long as the company allows, at the opening and at a
@@ -131,6 +131,13 @@ TEST_F(Journal, UneLigneTientLesEnregistrementsCommeDumpLesEcrit) {
     EXPECT_EQ(derniere, R"({"operations":[{"ranger":"compta.collaborateurs","champ":"Identite",)"
                         R"("enregistrement":)" +
                             e.dump() + "}]}\n");
+  }
+  // Kept in memory as that text once committed, each reads back as it was given.
+  for (const Json& e : enregistrements) {
+    const Json* lu =
+        s->trouver("compta.collaborateurs", "Identite", e["Identite"].get<std::string>());
+    ASSERT_NE(lu, nullptr);
+    EXPECT_EQ(*lu, e);
   }
   s->retirer("compta.collaborateurs", "Identite", "Dupr\xC3\xA9");
   ASSERT_FALSE(s->enregistrer());
@@ -225,7 +232,7 @@ TEST_F(Journal, LeVerrouEstRelacheApresChaqueEnregistrement) {
 
 TEST_F(Journal, UneSocieteInchangeeRouverteNEstPasRelue) {
   poser(base);
-  const Json* table = nullptr;
+  const Table* table = nullptr;
   {
     auto s = ouvrir();
     table = &s->lire("compta.collaborateurs");

@@ -1,0 +1,21 @@
+// Members of an object's text already checked as JSON, found without reading the rest of it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vandrake::json {
+
+// The text of the member `cle` of the object `objet` (the last of that name, as a parser keeps
+// it); none when `objet` is no object or has no such member. `objet` must be valid JSON.
+std::optional<std::string_view> membreBrut(std::string_view objet, std::string_view cle);
+
+// Whether a key's literal (quotes included) names `cle`.
+bool nomme(std::string_view litteral, std::string_view cle);
+
+// The decoded text of a string's literal (quotes included) checked as JSON; none when it is no
+// string.
+std::optional<std::string> texteDuLitteral(std::string_view litteral);
+
+} // namespace vandrake::json

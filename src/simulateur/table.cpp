@@ -1,0 +1,275 @@
+#include "simulateur/table.h"
+
+#include <algorithm>
+
+#include "json/arbre.h"
+#include "json/survol.h"
+#include "simulateur/comportements.h"
+
+namespace vandrake::simulateur {
+namespace {
+
+using Json = nlohmann::json;
+
+bool moitie(std::string_view nom) {
+  return nom == "compta" || nom == "gescom";
+}
+
+// A key field's text from its JSON text, as texteDeCle reads the value.
+std::string cleDuTexte(std::string_view texte) {
+  if (texte.front() != '"') {
+    return texteDeCle(json::lireArbre(texte));
+  }
+  if (texte.find('\\') == std::string_view::npos) {
+    return std::string(texte.substr(1, texte.size() - 2));
+  }
+  return json::texteDuLitteral(texte).value_or("");
+}
+
+// A record checked as the strict reader reads it, its own members noted.
+class Releve : public json::detail::Verification {
+public:
+  Releve(int profondeurMax, std::vector<Table::MembreLu>& membres)
+      : Verification(profondeurMax), membres_(&membres) {}
+
+  bool start_object(std::size_t n) {
+    ++niveaux_;
+    return Verification::start_object(n);
+  }
+  bool end_object() {
+    --niveaux_;
+    return Verification::end_object();
+  }
+  bool start_array(std::size_t n) {
+    ++niveaux_;
+    return Verification::start_array(n);
+  }
+  bool end_array() {
+    --niveaux_;
+    return Verification::end_array();
+  }
+  void membreLu(std::string_view cle, std::string_view valeur) {
+    if (niveaux_ == 1) {
+      membres_->push_back({cle, valeur});
+    }
+  }
+
+private:
+  std::vector<Table::MembreLu>* membres_;
+  int niveaux_ = 0;
+};
+
+// The tree of a company file but for its tables' records, given as their texts.
+class LectureSociete : public json::detail::ConstructionArbre {
+public:
+  using Textes = std::map<std::string, Table::Textes, std::less<>>;
+
+  LectureSociete(Json& racine, Textes& textes) : ConstructionArbre(racine), textes_(textes) {}
+
+  bool key(std::string& cle) {
+    if (niveaux_ == 1) {
+      moitie_ = moitie(cle) ? cle : std::string();
+      oublierMoitie(); // a member given twice keeps its last value
+    } else if (niveaux_ == 2 && dansMoitie_) {
+      table_ = cle;
+      textes_.erase(moitie_ + "." + table_);
+    }
+    return ConstructionArbre::key(cle);
+  }
+  bool start_object(std::size_t n) {
+    dansMoitie_ = niveaux_ == 1 ? !moitie_.empty() : dansMoitie_;
+    ++niveaux_;
+    return ConstructionArbre::start_object(n);
+  }
+  bool end_object() {
+    --niveaux_;
+    return ConstructionArbre::end_object();
+  }
+  bool start_array(std::size_t n) {
+    if (niveaux_ == 1) {
+      dansMoitie_ = false;
+    } else if (niveaux_ == 2 && dansMoitie_) {
+      enCours_ = &textes_[moitie_ + "." + table_];
+      *enCours_ = {};
+    }
+    ++niveaux_;
+    return ConstructionArbre::start_array(n);
+  }
+  bool end_array() {
+    if (--niveaux_ == 2) {
+      enCours_ = nullptr;
+    }
+    return ConstructionArbre::end_array();
+  }
+
+  bool brut() const { return enCours_ != nullptr && niveaux_ == 3; }
+  Releve verification() {
+    premier_ = static_cast<std::uint32_t>(enCours_->membres.size());
+    return Releve(profondeurMax - niveaux_, enCours_->membres);
+  }
+  bool valeurBrute(std::string_view texte, const Releve&) {
+    const auto nombre = static_cast<std::uint32_t>(enCours_->membres.size()) - premier_;
+    enCours_->enregistrements.push_back({texte, premier_, nombre});
+    return true;
+  }
+
+private:
+  void oublierMoitie() {
+    const std::string prefixe = moitie_ + ".";
+    for (auto it = textes_.lower_bound(prefixe);
+         it != textes_.end() && !moitie_.empty() && it->first.starts_with(prefixe);) {
+      it = textes_.erase(it);
+    }
+  }
+
+  Textes& textes_;
+  int niveaux_ = 0;
+  std::string moitie_;               // the member of the root being read, when it may hold tables
+  bool dansMoitie_ = false;          // in that member, an object
+  std::string table_;                // the member of that object being read
+  Table::Textes* enCours_ = nullptr; // the records of the table being read
+  std::uint32_t premier_ = 0;        // the first member of the record being read
+};
+
+} // namespace
+
+Table::Table(Json liste) {
+  if (!liste.is_array()) {
+    return;
+  }
+  for (Json& enregistrement : liste) {
+    ajouter(std::move(enregistrement));
+  }
+}
+
+Table::Table(std::shared_ptr<const std::string> source, Textes textes)
+    : source_(std::move(source)), membres_(std::move(textes.membres)) {
+  fiches_.reserve(textes.enregistrements.size());
+  for (const Lu& lu : textes.enregistrements) {
+    fiches_.push_back({.lu = lu.texte, .premier = lu.premier, .nombre = lu.nombre});
+  }
+}
+
+const Json& Table::operator[](std::size_t i) const {
+  const Fiche& fiche = fiches_[i];
+  if (!fiche.construit) {
+    fiche.arbre = json::lireArbre(fiche.texte());
+    fiche.construit = true;
+    construits_.push_back(i);
+  }
+  return fiche.arbre;
+}
+
+std::optional<std::string> Table::cle(std::size_t i, std::string_view champ) const {
+  const Fiche& fiche = fiches_[i];
+  if (!fiche.construit) {
+    const auto texte = membre(fiche, champ);
+    return texte ? std::optional(cleDuTexte(*texte)) : std::nullopt;
+  }
+  if (!fiche.arbre.is_object()) {
+    return std::nullopt;
+  }
+  const auto valeur = fiche.arbre.find(champ);
+  return valeur != fiche.arbre.end() ? std::optional(texteDeCle(*valeur)) : std::nullopt;
+}
+
+// The last member of that name, as a parser keeps it.
+std::optional<std::string_view> Table::membre(const Fiche& fiche, std::string_view champ) const {
+  if (!fiche.propre.empty()) {
+    return json::membreBrut(fiche.propre, champ);
+  }
+  std::optional<std::string_view> trouve;
+  for (std::uint32_t m = fiche.premier; m < fiche.premier + fiche.nombre; ++m) {
+    if (json::nomme(membres_[m].cle, champ)) {
+      trouve = membres_[m].valeur;
+    }
+  }
+  return trouve;
+}
+
+void Table::remplacer(std::size_t i, Json enregistrement, std::string texte) {
+  Fiche& fiche = fiches_[i];
+  if (!fiche.construit) {
+    construits_.push_back(i);
+  }
+  fiche = {.propre = std::move(texte), .arbre = std::move(enregistrement), .construit = true};
+}
+
+void Table::ajouter(Json enregistrement, std::string texte) {
+  construits_.push_back(fiches_.size());
+  fiches_.push_back(
+      {.propre = std::move(texte), .arbre = std::move(enregistrement), .construit = true});
+}
+
+void Table::retirer(std::size_t i) {
+  fiches_.erase(fiches_.begin() + static_cast<std::ptrdiff_t>(i));
+  std::erase(construits_, i);
+  for (std::size_t& p : construits_) {
+    p -= p > i ? 1 : 0;
+  }
+}
+
+Json Table::liste() const {
+  Json liste = Json::array();
+  auto& elements = liste.get_ref<Json::array_t&>();
+  elements.reserve(fiches_.size());
+  for (const Fiche& fiche : fiches_) {
+    elements.push_back(fiche.construit ? fiche.arbre : json::lireArbre(fiche.texte()));
+  }
+  return liste;
+}
+
+// A record whose text is gone (changed, or given as a tree) is written first: compactly, as
+// dump() writes it; an invalid text cannot reach a table (its commit's journal line refuses it).
+void Table::oublier() {
+  for (const std::size_t i : construits_) {
+    Fiche& fiche = fiches_[i];
+    if (fiche.texte().empty()) {
+      fiche.propre = fiche.arbre.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    fiche.arbre = Json();
+    fiche.construit = false;
+  }
+  construits_.clear();
+}
+
+std::optional<ContenuSociete> lireSociete(std::shared_ptr<const std::string> texte) {
+  ContenuSociete contenu;
+  LectureSociete::Textes textes;
+  LectureSociete lecture(contenu.donnees, textes);
+  if (json::detail::LectureStricte(*texte, lecture).lire() != json::detail::IssueStricte::lue) {
+    // What the strict reader leaves to the library is read whole, its records as trees.
+    contenu.donnees = Json::parse(*texte, nullptr, false);
+    if (!contenu.donnees.is_object()) {
+      return std::nullopt;
+    }
+    extraireTables(contenu.donnees, contenu.tables);
+    return contenu;
+  }
+  if (!contenu.donnees.is_object()) {
+    return std::nullopt;
+  }
+  extraireTables(contenu.donnees, contenu.tables);
+  for (auto& [nom, enregistrements] : textes) {
+    contenu.tables[nom] = Table(texte, std::move(enregistrements));
+  }
+  return contenu;
+}
+
+void extraireTables(Json& donnees, std::map<std::string, Table, std::less<>>& tables) {
+  for (auto& [nom, membres] : donnees.items()) {
+    if (!moitie(nom) || !membres.is_object()) {
+      continue;
+    }
+    for (auto it = membres.begin(); it != membres.end();) {
+      if (it->is_array()) {
+        tables[nom + "." + it.key()] = Table(std::move(*it));
+        it = membres.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+} // namespace vandrake::simulateur
