@@ -178,6 +178,24 @@ TEST(Fichiers, EmpreintesParLeNomEtParLeFichierOuvert) {
   EXPECT_FALSE(memeFichier(*duFichier, *empreinteFichier(chemin)));
 }
 
+// Each append lands at the end of the file as it is then: after another holder's appends, and
+// after a cut.
+TEST(Fichiers, AjoutsALaFinDuFichierDuMoment) {
+  DossierTemporaire t;
+  const std::string chemin = t / "société.journal";
+  auto a = FichierAjout::ouvrir(chemin);
+  auto b = FichierAjout::ouvrir(chemin);
+  ASSERT_TRUE(a.ok() && b.ok());
+  ASSERT_TRUE(a->ajouter("un\n").ok());
+  ASSERT_TRUE(b->ajouter("deux\n").ok());
+  ASSERT_TRUE(a->ajouter("trois\n").ok());
+  EXPECT_EQ(*lireFichier(chemin), "un\ndeux\ntrois\n");
+  ASSERT_TRUE(b->tronquer(3).ok());
+  ASSERT_TRUE(a->ajouter("quatre\n").ok());
+  EXPECT_EQ(*lireFichier(chemin), "un\nquatre\n");
+  EXPECT_EQ(a->empreinte()->taille, 10u);
+}
+
 // A lock file kept open is locked and released again and again; another holder (another handle
 // of the same file, as another process would have) gets it only in between.
 TEST(Fichiers, VerrouGardeOuvertPrisEtRelacheAChaqueFois) {
