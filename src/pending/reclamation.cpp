@@ -49,7 +49,7 @@ Resultat<std::optional<Reclamation>> Reclamation::Prendre(std::string_view fichi
     // A claim of another run, or the request handled and archived by another process since it
     // was read.
     Resultat<plateforme::InfoFichier> deLaMarque =
-        plateforme::infoFichier(plateforme::joindre((*s)->dossier, nom));
+        plateforme::infoNomPropre(plateforme::joindre((*s)->dossier, nom));
     Resultat<plateforme::InfoFichier> info = plateforme::infoFichier(fichier);
     if (*marque || !deLaMarque || deLaMarque->existe || (info && !info->existe)) {
       return std::optional<Reclamation>();

@@ -57,6 +57,11 @@ struct InfoFichier {
 // A path that does not exist gives `existe` false; a failure only when it cannot be examined.
 Resultat<InfoFichier> infoFichier(std::string_view chemin);
 
+// The same for a path whose last name this program makes itself (a claim's marker): that name is
+// compared as written, which changes nothing on Windows (names never differ by case alone there)
+// and spares Wine a read of the whole folder when it is absent.
+Resultat<InfoFichier> infoNomPropre(std::string_view chemin);
+
 // The whole content of a regular file; anything else (a pipe, a device) is refused before any
 // read.
 Resultat<std::string> lireFichier(std::string_view chemin);
@@ -70,7 +75,8 @@ Statut creerDossiers(std::string_view chemin);
 Statut deplacerFichier(std::string_view source, std::string_view cible);
 
 // Moves a file to a name that is free; fails, moving nothing, when something of that name is
-// there or the target's folder is missing (and where the system cannot refuse to replace).
+// there or the target's folder is missing (and where the system cannot refuse to replace). The
+// target's last name is compared as written (as infoNomPropre).
 Statut deplacerSiLibre(std::string_view source, std::string_view cible);
 
 // Removes a file; one already absent is fine.
@@ -88,6 +94,7 @@ public:
   static Resultat<FichierEcriture> creerPrive(std::string_view chemin);
 
   // Creates a new file; none when a file of that name is already there, which stays untouched.
+  // Its last name is one this program makes, compared as written (as infoNomPropre).
   static Resultat<std::optional<FichierEcriture>> creerSiAbsent(std::string_view chemin);
 
   FichierEcriture(FichierEcriture&& autre) noexcept;

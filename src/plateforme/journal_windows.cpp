@@ -232,15 +232,13 @@ Resultat<Empreinte> FichierAjout::empreinte() const {
   return empreinteDe(poignee(poignee_));
 }
 
+// Each write at the end of the file as it is then, with no move to it first.
 Statut FichierAjout::ajouter(std::string_view octets) {
-  LARGE_INTEGER fin{};
-  if (!SetFilePointerEx(poignee(poignee_), fin, nullptr, FILE_END)) {
-    return raisonSysteme();
-  }
+  constexpr std::uint64_t aLaFin = ~std::uint64_t{0}; // FILE_WRITE_TO_END_OF_FILE
   while (!octets.empty()) {
     DWORD ecrits = 0;
-    if (!WriteFile(poignee(poignee_), octets.data(), static_cast<DWORD>(octets.size()), &ecrits,
-                   nullptr)) {
+    if (!windows::ecrireA(poignee(poignee_), octets.data(), static_cast<DWORD>(octets.size()),
+                          aLaFin, ecrits)) {
       return raisonSysteme();
     }
     octets.remove_prefix(ecrits);

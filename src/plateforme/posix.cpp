@@ -109,6 +109,10 @@ Resultat<InfoFichier> infoFichier(std::string_view chemin) {
   return InfoFichier{true, S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size)};
 }
 
+Resultat<InfoFichier> infoNomPropre(std::string_view chemin) {
+  return infoFichier(chemin);
+}
+
 Resultat<std::string> lireFichier(std::string_view chemin) {
   const std::string c(chemin);
   // Not blocking, so that opening a pipe does not wait for a writer.

@@ -16,6 +16,8 @@ namespace vandrake::plateforme {
 enum class EtatVerrou { absent, tenu, libre };
 struct OuvertureVerrou;
 
+// Its files bear names this program makes (markers, keys): their last name is compared as
+// written (as infoNomPropre).
 class FichierVerrouille {
 public:
   // Creates the file at `chemin` with `contenu`, locked, in one step that another process sees

@@ -63,7 +63,7 @@ Resultat<std::string> lireTout(HANDLE h) {
 
 Resultat<std::optional<FichierVerrouille>> FichierVerrouille::creer(std::string_view chemin,
                                                                     std::string_view contenu) {
-  const std::wstring nom = windows::large(chemin);
+  const std::wstring nom = windows::nomPropre(chemin);
   HANDLE h = CreateFileW(nom.c_str(), acces, FILE_SHARE_READ, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -85,7 +85,7 @@ Resultat<std::optional<FichierVerrouille>> FichierVerrouille::creer(std::string_
 }
 
 Resultat<OuvertureVerrou> FichierVerrouille::reprendre(std::string_view chemin) {
-  const std::wstring nom = windows::large(chemin);
+  const std::wstring nom = windows::nomPropre(chemin);
   HANDLE h = CreateFileW(nom.c_str(), acces, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

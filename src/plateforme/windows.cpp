@@ -117,6 +117,64 @@ Resultat<std::optional<FILE_NETWORK_OPEN_INFORMATION>> attributsComplets(std::st
   return Faute(texteErreur(code));
 }
 
+namespace {
+
+// Wine's conversion of a DOS path to its unix one, allocated on the process heap; none outside
+// Wine.
+using VersUnix = char*(__cdecl*)(const wchar_t*);
+
+VersUnix versUnix() {
+  static const VersUnix conversion = []() -> VersUnix {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    if (ntdll == nullptr || kernel32 == nullptr ||
+        GetProcAddress(ntdll, "wine_get_version") == nullptr) {
+      return nullptr;
+    }
+    return reinterpret_cast<VersUnix>(
+        reinterpret_cast<void*>(GetProcAddress(kernel32, "wine_get_unix_file_name")));
+  }();
+  return conversion;
+}
+
+struct LibereTas {
+  void operator()(char* p) const { HeapFree(GetProcessHeap(), 0, p); }
+};
+
+// Wine's code page of unix file names.
+constexpr UINT pageUnix = 65010;
+
+} // namespace
+
+std::wstring nomPropre(std::string_view chemin) {
+  std::wstring dos = large(chemin);
+  const VersUnix conversion = versUnix();
+  const std::size_t separateur = dos.find_last_of(L"\\/");
+  if (conversion == nullptr || separateur == std::wstring::npos || separateur == 0) {
+    return dos;
+  }
+  // A drive's root keeps its separator: "C:" alone names that drive's current folder.
+  const bool racine = dos[separateur - 1] == L':';
+  const std::wstring dossier = dos.substr(0, racine ? separateur + 1 : separateur);
+  const std::unique_ptr<char, LibereTas> cheminUnix(conversion(dossier.c_str()));
+  const int taille =
+      cheminUnix ? MultiByteToWideChar(pageUnix, 0, cheminUnix.get(), -1, nullptr, 0) : 0;
+  if (taille <= 1 || cheminUnix.get()[0] != '/') {
+    return dos;
+  }
+  std::wstring forme(L"\\\\?\\unix");
+  const std::size_t debut = forme.size();
+  forme.resize(debut + static_cast<std::size_t>(taille));
+  MultiByteToWideChar(pageUnix, 0, cheminUnix.get(), -1, forme.data() + debut, taille);
+  forme.resize(forme.find(L'\0', debut));
+  std::replace(forme.begin() + static_cast<std::ptrdiff_t>(debut), forme.end(), L'/', L'\\');
+  if (forme.back() != L'\\') {
+    forme += L'\\';
+  }
+  forme.append(dos, separateur + 1, std::wstring::npos);
+  return forme;
+}
+
 // What MoveFileExW does for a file on one volume, without its checks of both names: the source
 // opened for deleting, then renamed through its handle.
 bool renommerSansRemplacer(const std::wstring& source, const std::wstring& cible) {
@@ -289,9 +347,11 @@ Resultat<Poignee> fluxEnfant(const std::string& chemin, bool lecture) {
 
 } // namespace
 
-Resultat<InfoFichier> infoFichier(std::string_view chemin) {
+namespace {
+
+Resultat<InfoFichier> infoDe(const std::wstring& chemin) {
   WIN32_FILE_ATTRIBUTE_DATA info{};
-  if (!GetFileAttributesExW(large(chemin).c_str(), GetFileExInfoStandard, &info)) {
+  if (!GetFileAttributesExW(chemin.c_str(), GetFileExInfoStandard, &info)) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
       return InfoFichier{};
@@ -302,6 +362,16 @@ Resultat<InfoFichier> infoFichier(std::string_view chemin) {
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   return InfoFichier{true, ordinaire,
                      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow};
+}
+
+} // namespace
+
+Resultat<InfoFichier> infoFichier(std::string_view chemin) {
+  return infoDe(large(chemin));
+}
+
+Resultat<InfoFichier> infoNomPropre(std::string_view chemin) {
+  return infoDe(windows::nomPropre(chemin));
 }
 
 Resultat<std::string> lireFichier(std::string_view chemin) {
@@ -379,9 +449,8 @@ Statut deplacerFichier(std::string_view source, std::string_view cible) {
 // Renamed by handle; MoveFileExW when that fails, for its error, a folder or another volume.
 Statut deplacerSiLibre(std::string_view source, std::string_view cible) {
   const std::wstring de = large(source);
-  const std::wstring vers = large(cible);
-  if (!windows::renommerSansRemplacer(de, vers) &&
-      !MoveFileExW(de.c_str(), vers.c_str(), MOVEFILE_COPY_ALLOWED)) {
+  if (!windows::renommerSansRemplacer(de, windows::nomPropre(cible)) &&
+      !MoveFileExW(de.c_str(), large(cible).c_str(), MOVEFILE_COPY_ALLOWED)) {
     return raisonSysteme();
   }
   return {};
@@ -413,8 +482,9 @@ Resultat<FichierEcriture> FichierEcriture::creerPrive(std::string_view chemin) {
 
 Resultat<std::optional<FichierEcriture>> FichierEcriture::creerSiAbsent(std::string_view chemin) {
   const std::wstring nom = large(chemin);
-  HANDLE fichier = CreateFileW(nom.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE fichier =
+      CreateFileW(windows::nomPropre(chemin).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (fichier != INVALID_HANDLE_VALUE) {
     return std::optional(FichierEcriture(reinterpret_cast<std::intptr_t>(fichier)));
   }

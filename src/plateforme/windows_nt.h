@@ -32,6 +32,13 @@ namespace vandrake::plateforme::windows {
 // not exist.
 Resultat<std::optional<FILE_NETWORK_OPEN_INFORMATION>> attributsComplets(std::string_view chemin);
 
+// A path whose last name this program makes itself (a log, an archive, a claim's marker), in the
+// form that has it looked up as written. Windows never tells names apart by case: there it is the
+// path as given. Wine looks up every name without case, reading the whole folder for one that is
+// not there (a log, an archive: folders that grow with history); its unix form (\\?\unix\…,
+// the folder resolved as usual) is looked up as written, as the Linux build does.
+std::wstring nomPropre(std::string_view chemin);
+
 // Renames a file on its volume through a handle of it, refusing to replace what the target names;
 // false on failure.
 bool renommerSansRemplacer(const std::wstring& source, const std::wstring& cible);

@@ -178,6 +178,24 @@ TEST(Fichiers, EmpreintesParLeNomEtParLeFichierOuvert) {
   EXPECT_FALSE(memeFichier(*duFichier, *empreinteFichier(chemin)));
 }
 
+// Each append lands at the end of the file as it is then: after another holder's appends, and
+// after a cut.
+TEST(Fichiers, AjoutsALaFinDuFichierDuMoment) {
+  DossierTemporaire t;
+  const std::string chemin = t / "société.journal";
+  auto a = FichierAjout::ouvrir(chemin);
+  auto b = FichierAjout::ouvrir(chemin);
+  ASSERT_TRUE(a.ok() && b.ok());
+  ASSERT_TRUE(a->ajouter("un\n").ok());
+  ASSERT_TRUE(b->ajouter("deux\n").ok());
+  ASSERT_TRUE(a->ajouter("trois\n").ok());
+  EXPECT_EQ(*lireFichier(chemin), "un\ndeux\ntrois\n");
+  ASSERT_TRUE(b->tronquer(3).ok());
+  ASSERT_TRUE(a->ajouter("quatre\n").ok());
+  EXPECT_EQ(*lireFichier(chemin), "un\nquatre\n");
+  EXPECT_EQ(a->empreinte()->taille, 10u);
+}
+
 // A lock file kept open is locked and released again and again; another holder (another handle
 // of the same file, as another process would have) gets it only in between.
 TEST(Fichiers, VerrouGardeOuvertPrisEtRelacheAChaqueFois) {
@@ -271,6 +289,55 @@ TEST(Fichiers, DeplacementRemplaceLaCible) {
   EXPECT_FALSE(lireFichier(source).ok());
 
   EXPECT_FALSE(deplacerFichier(source, cible).ok());
+}
+
+// The names this program makes (a log, an archive, a marker) are found, created once and moved to
+// only where free, accented ones included; on Windows whatever the case their folder's path is
+// written in.
+TEST(Fichiers, NomsPropresCreesUneFoisEtDeplacesVersUnNomLibre) {
+  DossierTemporaire t;
+  t.dossier("Om/logs");
+  t.dossier("Om/.en-cours");
+  const std::string source = t.fichier("Om/r-é.json", "demande");
+#ifdef _WIN32
+  const std::string om = t / "OM";
+#else
+  const std::string om = t / "Om";
+#endif
+  const std::string log = joindre(om, "logs/r-é_1.log");
+
+  EXPECT_FALSE(infoNomPropre(log)->existe);
+  auto cree = FichierEcriture::creerSiAbsent(log);
+  ASSERT_TRUE(cree.ok() && cree->has_value()) << (cree ? "pris" : cree.faute().texte());
+  ASSERT_TRUE((*cree)->ecrire("x").ok());
+  (*cree)->fermer();
+  const std::vector<Entree> attendu = {{"r-é_1.log", false}};
+  EXPECT_EQ(*listerDossier(t / "Om/logs"), attendu);
+  EXPECT_EQ(infoNomPropre(log)->taille, 1u);
+  auto encore = FichierEcriture::creerSiAbsent(log);
+  ASSERT_TRUE(encore.ok());
+  EXPECT_FALSE(encore->has_value());
+
+  EXPECT_FALSE(deplacerSiLibre(source, log).ok());
+  EXPECT_FALSE(deplacerSiLibre(source, joindre(om, "archives/r-é.json")).ok());
+  ASSERT_TRUE(creerDossiers(joindre(om, "archives")).ok());
+  ASSERT_TRUE(deplacerSiLibre(source, joindre(om, "archives/r-é.json")).ok());
+  EXPECT_EQ(*lireFichier(t / "Om/archives/r-é.json"), "demande");
+  EXPECT_EQ(*lireFichier(log), "x");
+
+  const std::string marque = joindre(om, ".en-cours/r-é.json");
+  EXPECT_EQ(FichierVerrouille::reprendre(marque)->etat, EtatVerrou::absent);
+  {
+    auto tenu = FichierVerrouille::creer(marque, "marque");
+    ASSERT_TRUE(tenu.ok() && tenu->has_value());
+    EXPECT_FALSE(FichierVerrouille::creer(marque, "autre")->has_value());
+    EXPECT_EQ(FichierVerrouille::reprendre(marque)->etat, EtatVerrou::tenu);
+  }
+  auto repris = FichierVerrouille::reprendre(marque);
+  ASSERT_TRUE(repris.ok());
+  EXPECT_EQ(repris->etat, EtatVerrou::libre);
+  EXPECT_EQ(repris->contenu, "marque");
+  EXPECT_TRUE(infoNomPropre(marque)->existe);
 }
 
 } // namespace
