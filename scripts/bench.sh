@@ -328,11 +328,15 @@ memoireBalayage() {
   rm -rf "$travail"/m*
   for n in "$1" "$2"; do
     poser "$travail/modele-$n" "$n" "$peu" 2 0
+  done
+  # One program file for both: how its copy lies in the page cache moves the peak too.
+  ln -f "$travail/modele-$1/vandrake" "$travail/modele-$2/vandrake"
+  for n in "$1" "$2"; do
     for ((i = 0; i < paires; i++)); do
       copier "$travail/modele-$n" "$travail/m$n-$i"
     done
-    rm -rf "$travail/modele-$n"
   done
+  rm -rf "$travail"/modele-*
   attendre
   for ((i = 0; i < paires; i++)); do
     for n in $( ((i % 2 == 0)) && echo "$1 $2" || echo "$2 $1"); do
