@@ -43,8 +43,9 @@ dépend pas de la charge de la machine ; une seule passe par taille (en mode cou
 allocations lui-même : la ligne est alors omise).
 
 Mémoire : la pointe (taille résidente, /usr/bin/time) d'un balayage de BENCH_MEMOIRE demandes
-(mises à jour réussies : la société garde sa taille) sur celle d'un balayage de 1 000, puis celle
-de la vérification d'une grosse demande rapportée à sa taille.
+(mises à jour réussies : la société garde sa taille) sur celle d'un balayage de 1 000, par paires
+(trois au plus), le programme lancé à des adresses fixes (setarch -R) ; puis celle de la
+vérification d'une grosse demande rapportée à sa taille.
 
 Variables :
   BENCH_REPETITIONS=N   paires par cas (5 par défaut, 1 en mode court)
@@ -79,6 +80,11 @@ if [ -z "${BENCH_CONSTRUCTION:-}" ]; then
   cmake --build --preset linux-release --target vandrake vandrake-secrets >/dev/null
 fi
 binaire="$construction/src/app/vandrake"
+# A program laid out at the same addresses at every launch, where the system allows it.
+adressesFixes=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  adressesFixes=(setarch "$(uname -m)" -R)
+fi
 secrets="$construction/src/secrets/vandrake-secrets"
 travail=$(mktemp -d "${TMPDIR:-/tmp}/vandrake-bench.XXXXXX")
 trap 'rm -rf "$travail"' EXIT
@@ -195,6 +201,9 @@ executer() {
     balayage)
       (cd "$d" && XDG_CONFIG_HOME="$d/configuration" /usr/bin/time -f '%M' -o "$d/memoire" \
         ./vandrake >/dev/null) || true ;;
+    pointe) # the scan at fixed addresses (see memoireBalayage)
+      (cd "$d" && XDG_CONFIG_HOME="$d/configuration" /usr/bin/time -f '%M' -o "$d/memoire" \
+        "${adressesFixes[@]}" ./vandrake >/dev/null) || true ;;
     travailleur)
       sed 's/.*/{"fichier":"&"}/' "$d/liste" |
         XDG_CONFIG_HOME="$d/configuration" /usr/bin/time -f '%M' -o "$d/memoire" \
@@ -307,22 +316,48 @@ rapport() {
   awk -v a="${parDemande[$1]}" -v b="${parDemande[$2]}" 'BEGIN { printf "%.2f", a / b }'
 }
 
-# memoireBalayage <petit> <grand> : la pointe de mémoire d'un balayage de <grand> mises à jour
-# réussies sur celle d'un balayage de <petit>, société de $peu.
+# memoireBalayage <petit> <grand> : la pointe de mémoire (taille résidente) d'un balayage de
+# <grand> mises à jour réussies sur celle d'un balayage de <petit>, société de $peu, par paires
+# (médiane des rapports et leur étendue, médianes des pointes), l'ordre alternant d'une paire à
+# l'autre. Les pages du programme comptent pour plus des trois quarts de la pointe : le programme
+# est lancé à des adresses fixes, dont la place tirée au hasard déplaçait la pointe de quelque
+# 300 Kio d'un lancement à l'autre.
 memoireBalayage() {
-  local d pointes=()
+  local i n d rapports=() petites=() grandes=()
+  local paires=$((repetitions < 3 ? repetitions : 3))
+  rm -rf "$travail"/m*
   for n in "$1" "$2"; do
-    d="$travail/memoire-$n"
-    poser "$d" "$n" "$peu" 2 0
-    attendre
-    executer "$d" balayage >/dev/null
-    verifier "$d" vandrake "$n" 2
-    pointes+=("$(cat "$d/memoire")")
-    rm -rf "$d"
+    poser "$travail/modele-$n" "$n" "$peu" 2 0
   done
-  printf '%s %s   (%d Kio, %d Kio)\n' "$(colonne "mémoire de pointe du balayage, $2 / $1 mises à jour")" \
-    "$(awk -v a="${pointes[1]}" -v b="${pointes[0]}" 'BEGIN { printf "%.2f", a / b }')" \
-    "${pointes[1]}" "${pointes[0]}"
+  # One program file for both: how its copy lies in the page cache moves the peak too.
+  ln -f "$travail/modele-$1/vandrake" "$travail/modele-$2/vandrake"
+  for n in "$1" "$2"; do
+    for ((i = 0; i < paires; i++)); do
+      copier "$travail/modele-$n" "$travail/m$n-$i"
+    done
+  done
+  rm -rf "$travail"/modele-*
+  attendre
+  for ((i = 0; i < paires; i++)); do
+    for n in $( ((i % 2 == 0)) && echo "$1 $2" || echo "$2 $1"); do
+      d="$travail/m$n-$i"
+      executer "$d" pointe >/dev/null
+      verifier "$d" vandrake "$n" 2
+      if [ "$n" = "$1" ]; then
+        petites+=("$(cat "$d/memoire")")
+      else
+        grandes+=("$(cat "$d/memoire")")
+      fi
+      rm -rf "$d"
+    done
+    rapports+=("$(awk -v a="${grandes[i]}" -v b="${petites[i]}" 'BEGIN { printf "%.4f", a / b }')")
+  done
+  local mediane minimum maximum
+  read -r mediane minimum maximum <<<"$(statistiques "${rapports[@]}")"
+  printf '%s %s (%s à %s)   (%s Kio, %s Kio)\n' \
+    "$(colonne "mémoire de pointe du balayage, $2 / $1 mises à jour")" "$mediane" "$minimum" \
+    "$maximum" "$(statistiques "${grandes[@]}" | awk '{ printf "%d", $1 }')" \
+    "$(statistiques "${petites[@]}" | awk '{ printf "%d", $1 }')"
 }
 
 # allocations <petit> <grand> : les allocations par demande du travailleur, demandes réussies,
