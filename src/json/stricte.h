@@ -75,12 +75,16 @@ private:
     return accepte ? IssueStricte::lue : IssueStricte::arretee;
   }
 
-  void blancs() {
-    // One comparison for most bytes, which are above the space.
-    while (pos_ < t_.size() && static_cast<unsigned char>(t_[pos_]) <= ' ' &&
-           (t_[pos_] == ' ' || t_[pos_] == '\n' || t_[pos_] == '\r' || t_[pos_] == '\t')) {
-      ++pos_;
+  void blancs() { pos_ = avant(pos_, blanc); }
+
+  // The first position from `i` whose byte is not in the class.
+  std::size_t avant(std::size_t i, const std::array<bool, 256>& classe) const {
+    const char* p = t_.data() + i;
+    const char* const fin = t_.data() + t_.size();
+    while (p != fin && classe[static_cast<unsigned char>(*p)]) {
+      ++p;
     }
+    return static_cast<std::size_t>(p - t_.data());
   }
 
   bool suivant(char c) {
@@ -401,9 +405,7 @@ private:
     ++pos_;
     while (pos_ < t_.size()) {
       const std::size_t debut = pos_;
-      while (pos_ < t_.size() && !horsTexteSimple[static_cast<unsigned char>(t_[pos_])]) {
-        ++pos_;
-      }
+      pos_ = avant(pos_, texteSimple);
       if constexpr (gardeTextes) {
         tampon_.append(t_.substr(debut, pos_ - debut));
       }
@@ -437,11 +439,17 @@ private:
 
   static constexpr bool gardeTextes = !requires { requires Gestionnaire::textesIgnores; };
 
-  // The bytes that end a run of a string's plain characters.
-  static constexpr auto horsTexteSimple = [] {
+  // White space, and the plain characters of a string (no quote, backslash, control or non-ASCII
+  // byte).
+  static constexpr auto blanc = [] {
     std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-      table[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+    table[' '] = table['\n'] = table['\r'] = table['\t'] = true;
+    return table;
+  }();
+  static constexpr auto texteSimple = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x80; ++c) {
+      table[c] = c != '"' && c != '\\';
     }
     return table;
   }();

@@ -261,25 +261,24 @@ private:
   Statut statut_;
 };
 
-// The whole lines of a journal's text; `fin` is the end of the last one that parses.
-struct Lignes {
-  std::vector<Json> entrees;
+// The whole lines of a journal's text that parse, each given in turn to `chaque`, which returns
+// false to stop after it; the end of the last one given. One line is held at a time.
+template <class Chaque> std::size_t lireLignes(std::string_view texte, Chaque&& chaque) {
   std::size_t fin = 0;
-};
-
-Lignes lireLignes(std::string_view texte) {
-  Lignes lignes;
   for (std::size_t debut = 0;;) {
     const std::size_t saut = texte.find('\n', debut);
     if (saut == std::string_view::npos) {
-      return lignes;
+      return fin;
     }
-    Json entree = json::lireArbre(texte.substr(debut, saut - debut));
+    const Json entree = json::lireArbre(texte.substr(debut, saut - debut));
     if (!entree.is_object()) {
-      return lignes;
+      return fin;
     }
-    lignes.entrees.push_back(std::move(entree));
-    debut = lignes.fin = saut + 1;
+    const bool suite = chaque(entree);
+    debut = fin = saut + 1;
+    if (!suite) {
+      return fin;
+    }
   }
 }
 
@@ -476,14 +475,19 @@ std::optional<std::string> Societe::recharger() {
   auto journal = plateforme::empreinteFichier(cheminJournal_);
   if (journal && journal->existe) {
     Resultat<std::string> texte = plateforme::lireFichier(cheminJournal_);
-    Lignes lignes = texte ? lireLignes(*texte) : Lignes{};
-    if (!lignes.entrees.empty() && continueLeSocle(lignes.entrees.front().value("socle", ""),
-                                                   *contenu, disque.empreinteSocle)) {
-      for (std::size_t i = 1; i < lignes.entrees.size(); ++i) {
-        appliquer(lignes.entrees[i]);
+    // The first line names the company file the others continue.
+    bool continue_ = false;
+    const std::size_t fin = !texte ? 0 : lireLignes(*texte, [&](const Json& entree) {
+      if (!continue_) {
+        continue_ = continueLeSocle(entree.value("socle", ""), *contenu, disque.empreinteSocle);
+        return continue_;
       }
+      appliquer(entree);
+      return true;
+    });
+    if (continue_) {
       disque.journal = *journal;
-      disque.journalLu = lignes.fin;
+      disque.journalLu = fin;
       disque.journalVu = journal->taille;
       disque.journalValide = true;
     }
@@ -523,11 +527,7 @@ std::optional<std::string> Societe::rafraichir() {
   if (!texte) {
     return recharger();
   }
-  Lignes lignes = lireLignes(*texte);
-  for (const Json& entree : lignes.entrees) {
-    appliquer(entree);
-  }
-  disque_->journalLu += lignes.fin;
+  disque_->journalLu += appliquerLignes(*texte);
   disque_->journal = *journal;
   disque_->journalVu = journal->taille;
   return std::nullopt;
@@ -851,6 +851,13 @@ void Societe::retirerSansTrace(std::string_view nom, std::span<const std::string
   }
 }
 
+std::size_t Societe::appliquerLignes(std::string_view texte) {
+  return lireLignes(texte, [this](const Json& entree) {
+    appliquer(entree);
+    return true;
+  });
+}
+
 void Societe::appliquer(const Json& entree) {
   const Json tables = entree.value("tables", Json::object());
   for (const auto& [nom, table] : tables.items()) {
@@ -971,16 +978,15 @@ std::optional<std::string> Societe::rattraper() {
       return std::nullopt;
     }
     auto texte = plateforme::lireDepuis(cheminJournal_, disque_->journalLu);
-    Lignes lignes = texte ? lireLignes(*texte) : Lignes{};
-    if (texte && lignes.entrees.empty()) {
-      return std::nullopt; // a torn entry of a killed process, cut by the next commit
-    }
+    // A torn entry of a killed process alone, cut by the next commit: nothing to catch up.
     if (texte && !enAttente()) {
-      for (const Json& entree : lignes.entrees) {
-        appliquer(entree);
+      if (const std::size_t lu = appliquerLignes(*texte); lu > 0) {
+        disque_->journalLu += lu;
+        disque_->journal = *journal;
       }
-      disque_->journalLu += lignes.fin;
-      disque_->journal = *journal;
+      return std::nullopt;
+    }
+    if (texte && lireLignes(*texte, [](const Json&) { return false; }) == 0) {
       return std::nullopt;
     }
   }

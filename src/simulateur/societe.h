@@ -131,6 +131,8 @@ private:
   Resultat<plateforme::Empreinte> journalVerrouille();
   bool enAttente() const;
   void appliquer(const nlohmann::json& entree);
+  // Applies the whole lines of a journal's text; the end of the last one.
+  std::size_t appliquerLignes(std::string_view texte);
   // `texte`: the record's text as dump() writes it, when known.
   void rangerSansTrace(std::string_view nom, std::span<const std::string> champs, nlohmann::json e,
                        std::string texte = {});
