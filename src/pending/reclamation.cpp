@@ -96,6 +96,9 @@ Resultat<ExamenReclamation> Reclamation::Examiner(std::string_view fichier) {
     }
     garde = std::move(*prise);
   }
+  if (*s != nullptr && (*s)->aucuneMarque()) {
+    return ExamenReclamation{.garde = std::move(garde)};
+  }
   const std::string marque =
       *s != nullptr ? plateforme::joindre((*s)->dossier, nom) : CheminMarque(fichier);
   Resultat<plateforme::OuvertureVerrou> ouverture = FichierVerrouille::reprendre(marque);

@@ -128,6 +128,30 @@ TEST(Reclamation, UneCaseLaisseeParUnProcessusArreteDevientSaMarque) {
   }
 }
 
+// A marker another process leaves while this one holds the company's shared file open (and, where
+// it can, watches its folder) is found by the next examination, each time one is left.
+TEST(Reclamation, UneMarqueLaisseeEntreDeuxExamensSeTrouve) {
+  const std::string c = t().fichier("deposee/om/c.json", "{}");
+  auto prise = Reclamation::Prendre(c);
+  ASSERT_TRUE(prise && *prise);
+  ASSERT_TRUE((*prise)->Liberer());
+  prise->reset();
+  for (int fois = 0; fois < 2; ++fois) {
+    SCOPED_TRACE(fois);
+    EXPECT_EQ(Reclamation::Examiner(c)->etat, EtatReclamation::libre);
+    t().fichier("deposee/om/.en-cours/autre.json", R"({"processus":76,"debut":"d","jour":1})");
+    EXPECT_EQ(Reclamation::Examiner(c)->etat, EtatReclamation::libre);
+    t().fichier("deposee/om/.en-cours/c.json", R"({"processus":77,"debut":"d","jour":1})");
+    auto examen = Reclamation::Examiner(c);
+    ASSERT_TRUE(examen);
+    ASSERT_EQ(examen->etat, EtatReclamation::abandonnee);
+    EXPECT_EQ(examen->reprise->marque().processus, 77);
+    ASSERT_TRUE(examen->reprise->Liberer());
+    ASSERT_TRUE(plateforme::supprimerFichier(t() / "deposee/om/.en-cours/autre.json"));
+  }
+  EXPECT_EQ(Reclamation::Examiner(c)->etat, EtatReclamation::libre);
+}
+
 // A claim neither released nor archived outlives its object and its slot as a marker holding its
 // answer; a scan removes the slots of stopped processes whose request is gone.
 TEST(Reclamation, CeQuiNEstPasLibereSurvitEnMarque) {
