@@ -452,6 +452,7 @@ void noterEchec(const std::string& fichier, const model::Reponse& reponse, const
 
 ReponseALivrer traiter(std::string_view chemin, bool aLivrer, Absence absence) {
   const std::int64_t debut = plateforme::instantMonotone();
+  const pending::UneReleveParDemande releve;
   auto duree = [&] { return (plateforme::instantMonotone() - debut) / 1'000'000; };
   // The company, the credentials, the log and the archives are found from the whole path.
   const std::string fichier = plateforme::absolu(chemin);

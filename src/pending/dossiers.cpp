@@ -144,12 +144,30 @@ bool compte(std::string_view nom) {
          texte::egauxSansCasse(nom, "spc.json");
 }
 
+// Whether the watches are read at the next look: always, or once in a request.
+enum class Releve { chaqueFois, aFaire, faite };
+Releve releve = Releve::chaqueFois;
+
 } // namespace
+
+UneReleveParDemande::UneReleveParDemande() {
+  releve = Releve::aFaire;
+}
+
+UneReleveParDemande::~UneReleveParDemande() {
+  releve = Releve::chaqueFois;
+}
 
 // What the watches reported since the last look: what was found in a folder where such a name
 // changed is forgotten; a folder whose watch lost track is back to its stamp. The changes of
 // other watches go to the folders of markers.
 void detail::appliquerVeilles() {
+  if (releve == Releve::faite) {
+    return;
+  }
+  if (releve == Releve::aFaire) {
+    releve = Releve::faite;
+  }
   plateforme::releverVeilles([](plateforme::IdVeille id, std::string_view nom) {
     bool demandes = false;
     for (auto& [dossier, retenu] : retenus()) {
