@@ -2,6 +2,7 @@
 // stopped process leaves in its slot of the company's shared file found again as its marker.
 #include <gtest/gtest.h>
 
+#include "pending/cles.h"
 #include "pending/reclamation.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/tests/essai.h"
@@ -150,6 +151,30 @@ TEST(Reclamation, UneMarqueLaisseeEntreDeuxExamensSeTrouve) {
     ASSERT_TRUE(plateforme::supprimerFichier(t() / "deposee/om/.en-cours/autre.json"));
   }
   EXPECT_EQ(Reclamation::Examiner(c)->etat, EtatReclamation::libre);
+}
+
+// The digest a claim keeps tells its request from another one under the same name, in its own
+// form and in the SHA-256 form that earlier versions kept.
+TEST(Reclamation, LEmpreinteGardeeReconnaitSaDemande) {
+  const std::string_view methode = "compta.collaborateur.create";
+  const std::string_view data = R"({"matricule":"M1","nom":"Durand"})";
+  const std::string_view autre = R"({"matricule":"M2","nom":"Durand"})";
+  EXPECT_EQ(EmpreinteMarque(methode, data).size(), 16u);
+  const struct {
+    std::string empreinte;
+    std::string_view methode, data;
+    bool meme;
+  } cas[] = {
+      {EmpreinteMarque(methode, data), methode, data, true},
+      {EmpreinteDemande(methode, data), methode, data, true},
+      {EmpreinteMarque(methode, data), methode, autre, false},
+      {EmpreinteDemande(methode, data), methode, autre, false},
+      {EmpreinteMarque("ab", "c"), "a", "bc", false},
+      {"", methode, data, false},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(MemeDemande(c.empreinte, c.methode, c.data), c.meme) << c.empreinte << " " << c.data;
+  }
 }
 
 // A claim neither released nor archived outlives its object and its slot as a marker holding its
