@@ -103,7 +103,8 @@ Marque marqueDe(const Lue& lue) {
 
 // The claim of a slot turned into a marker of its own, left unlocked as its stopped process would
 // have left it. A marker already there is kept.
-Statut convertir(const Societe& s, const Lue& lue) {
+Statut convertir(Societe& s, const Lue& lue) {
+  s.aRelire = true; // without waiting for the watch to report it
   Resultat<std::string> texte = json::ecrire(marqueDe(lue));
   if (!texte) {
     return texte.faute();
