@@ -2,23 +2,16 @@
 
 #include <utility>
 
-#include "json/json.h"
 #include "plateforme/systeme.h"
 
 namespace vandrake::app {
 
-std::string cleConnexion(const model::Connexion& connexion) {
-  // A record of texts always serialises.
-  return *json::ecrire(connexion);
-}
-
 Resultat<ConnexionPretee> ConnexionPersistante::obtenir(const model::Connexion& connexion,
                                                         Journal journal) {
   if (!actif_) {
-    return ouvrir(connexion, std::string(), journal);
+    return ouvrir(connexion, journal);
   }
-  std::string cle = cleConnexion(connexion);
-  if (conn_ && cle == cle_) {
+  if (conn_ && connexion == parametres_) {
     Statut sonde = conn_->Sonde();
     if (sonde) {
       return ConnexionPretee{&*conn_, true};
@@ -27,13 +20,13 @@ Resultat<ConnexionPretee> ConnexionPersistante::obtenir(const model::Connexion& 
              sonde.faute().texte());
   }
   fermer();
-  return ouvrir(connexion, std::move(cle), journal);
+  return ouvrir(connexion, journal);
 }
 
 // An opening that waited (a company locked by another process, a slow server) says so in the
 // log, whether it then succeeded or not.
 Resultat<ConnexionPretee> ConnexionPersistante::ouvrir(const model::Connexion& connexion,
-                                                       std::string cle, Journal journal) {
+                                                       Journal journal) {
   const std::int64_t debut = plateforme::instantMonotone();
   Resultat<sageom::Conn> ouverte = sageom::Open(connexion);
   if (const std::int64_t attenteMs = (plateforme::instantMonotone() - debut) / 1'000'000;
@@ -44,7 +37,7 @@ Resultat<ConnexionPretee> ConnexionPersistante::ouvrir(const model::Connexion& c
     return ouverte.faute();
   }
   conn_.emplace(std::move(*ouverte));
-  cle_ = std::move(cle);
+  parametres_ = connexion;
   return ConnexionPretee{&*conn_, false};
 }
 
@@ -64,7 +57,7 @@ void ConnexionPersistante::fermer() {
     conn_->Close();
     conn_.reset();
   }
-  cle_.clear();
+  parametres_ = model::Connexion{};
 }
 
 ConnexionPersistante& connPersistante() {

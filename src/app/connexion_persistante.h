@@ -14,9 +14,6 @@
 
 namespace vandrake::app {
 
-// The key of the held connection: the compact JSON form of its parameters, kept in memory only.
-std::string cleConnexion(const model::Connexion& connexion);
-
 // A connection lent to one request; it stays owned by the state below.
 struct ConnexionPretee {
   sageom::Conn* conn = nullptr;
@@ -39,12 +36,11 @@ public:
   static constexpr std::int64_t attenteSignalee = 1000;
 
 private:
-  Resultat<ConnexionPretee> ouvrir(const model::Connexion& connexion, std::string cle,
-                                   Journal journal);
+  Resultat<ConnexionPretee> ouvrir(const model::Connexion& connexion, Journal journal);
 
   bool actif_ = false;
   std::optional<sageom::Conn> conn_;
-  std::string cle_;
+  model::Connexion parametres_; // those of `conn_`, kept in memory only
 };
 
 ConnexionPersistante& connPersistante();

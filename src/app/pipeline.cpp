@@ -215,19 +215,17 @@ struct Reserve {
 };
 
 // The digest kept with an answer to tell the answered request from another one dropped under
-// its name: that of its `methode` and `data`, as for a key.
+// its name.
 std::string empreinteDe(const model::Requete& requete) {
-  return pending::EmpreinteDemande(requete.methode, requete.data.texte());
+  return pending::EmpreinteMarque(requete.methode, requete.data.texte());
 }
 
-// The same, read again from the file; empty when it does not decode.
-std::string empreinteFichier(const std::string& fichier) {
+// Whether the file holds the request of that digest; false when it does not decode.
+bool memeDemandeQue(const std::string& fichier, std::string_view empreinte) {
   Resultat<std::string> contenu = plateforme::lireFichier(fichier);
   model::RequeteFichier enveloppe;
-  if (!contenu || !json::lire(*contenu, enveloppe)) {
-    return std::string();
-  }
-  return pending::EmpreinteDemande(enveloppe.methode, enveloppe.data.texte());
+  return contenu && json::lire(*contenu, enveloppe) &&
+         pending::MemeDemande(empreinte, enveloppe.methode, enveloppe.data.texte());
 }
 
 model::Reponse interrompue() {
@@ -248,8 +246,7 @@ Reserve reprendre(const std::string& fichier, std::string_view chemin) {
   }
   Reserve r{.reclamation = std::move(examen->reprise)};
   const pending::Marque& marque = r.reclamation->marque();
-  if (marque.reponse && !marque.empreinte.empty() &&
-      empreinteFichier(fichier) != marque.empreinte) {
+  if (marque.reponse && !marque.empreinte.empty() && !memeDemandeQue(fichier, marque.empreinte)) {
     // The answer of an archived request whose answer was not delivered; this file is another
     // request dropped under its name.
     (void)r.reclamation->Liberer();
@@ -452,6 +449,7 @@ void noterEchec(const std::string& fichier, const model::Reponse& reponse, const
 
 ReponseALivrer traiter(std::string_view chemin, bool aLivrer, Absence absence) {
   const std::int64_t debut = plateforme::instantMonotone();
+  const pending::UneReleveParDemande releve;
   auto duree = [&] { return (plateforme::instantMonotone() - debut) / 1'000'000; };
   // The company, the credentials, the log and the archives are found from the whole path.
   const std::string fichier = plateforme::absolu(chemin);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "pending/partage.h"
 #include "pending/pending.h"
 #include "pending/reclamation.h"
 #include "plateforme/chemins.h"
@@ -143,14 +144,37 @@ bool compte(std::string_view nom) {
          texte::egauxSansCasse(nom, "spc.json");
 }
 
+// Whether the watches are read at the next look: always, or once in a request.
+enum class Releve { chaqueFois, aFaire, faite };
+Releve releve = Releve::chaqueFois;
+
+} // namespace
+
+UneReleveParDemande::UneReleveParDemande() {
+  releve = Releve::aFaire;
+}
+
+UneReleveParDemande::~UneReleveParDemande() {
+  releve = Releve::chaqueFois;
+}
+
 // What the watches reported since the last look: what was found in a folder where such a name
-// changed is forgotten; a folder whose watch lost track is back to its stamp.
-void appliquerVeilles() {
+// changed is forgotten; a folder whose watch lost track is back to its stamp. The changes of
+// other watches go to the folders of markers.
+void detail::appliquerVeilles() {
+  if (releve == Releve::faite) {
+    return;
+  }
+  if (releve == Releve::aFaire) {
+    releve = Releve::faite;
+  }
   plateforme::releverVeilles([](plateforme::IdVeille id, std::string_view nom) {
+    bool demandes = false;
     for (auto& [dossier, retenu] : retenus()) {
       if (!retenu.veille || (id != plateforme::toutes && *retenu.veille != id)) {
         continue;
       }
+      demandes = true;
       if (nom.empty()) {
         plateforme::oublierVeille(*retenu.veille);
         retenu = Retenu{};
@@ -159,14 +183,19 @@ void appliquerVeilles() {
         retenu.sansSpc = false;
       }
     }
+    if (!demandes || id == plateforme::toutes) {
+      detail::changementDeMarques(id, nom);
+    }
   });
 }
+
+namespace {
 
 // The entry of the folder, emptied when something that matters changed there since; none when
 // its stamp cannot be read. A folder seen for the first time is watched from then on when it can
 // be, before anything is read in it.
 Retenu* retenuPour(std::string_view dossierRequetes) {
-  appliquerVeilles();
+  detail::appliquerVeilles();
   auto it = retenus().find(dossierRequetes);
   if (it == retenus().end()) {
     if (std::optional<plateforme::IdVeille> veille = plateforme::veiller(dossierRequetes)) {

@@ -103,7 +103,8 @@ Marque marqueDe(const Lue& lue) {
 
 // The claim of a slot turned into a marker of its own, left unlocked as its stopped process would
 // have left it. A marker already there is kept.
-Statut convertir(const Societe& s, const Lue& lue) {
+Statut convertir(Societe& s, const Lue& lue) {
+  s.aRelire = true; // without waiting for the watch to report it
   Resultat<std::string> texte = json::ecrire(marqueDe(lue));
   if (!texte) {
     return texte.faute();
@@ -288,10 +289,57 @@ void Societe::reprendreCases() {
   }
 }
 
+bool Societe::aucuneMarque() {
+  if (!veilleEssayee) {
+    veilleEssayee = true;
+    veille = plateforme::veiller(dossier);
+    aRelire = true;
+  }
+  if (!veille) {
+    return false;
+  }
+  appliquerVeilles();
+  if (veille && aRelire) {
+    // Read after the watch is set: a marker made since is reported.
+    bool seul = true;
+    const Statut lu =
+        plateforme::parcourirDossier(dossier, [&](std::string_view nom, plateforme::Genre) {
+          seul = seul && nom == nomPartage;
+        });
+    aRelire = !lu;
+    sansMarque = lu && seul;
+  }
+  return veille && sansMarque;
+}
+
+namespace {
+
+std::map<std::string, std::unique_ptr<Societe>, std::less<>>& ouvertes() {
+  static std::map<std::string, std::unique_ptr<Societe>, std::less<>> societes;
+  return societes;
+}
+
+} // namespace
+
+void changementDeMarques(plateforme::IdVeille veille, std::string_view nom) {
+  for (auto& [om, s] : ouvertes()) {
+    if (!s->veille || (veille != plateforme::toutes && *s->veille != veille)) {
+      continue;
+    }
+    if (nom.empty()) {
+      // Lost track: watched again from the next look.
+      plateforme::oublierVeille(*s->veille);
+      s->veille.reset();
+      s->veilleEssayee = false;
+    } else if (nom != nomPartage) {
+      s->aRelire = true;
+    }
+  }
+}
+
 Resultat<Societe*> societe(std::string_view om, bool creer) {
-  static std::map<std::string, std::unique_ptr<Societe>, std::less<>> ouvertes;
-  auto it = ouvertes.find(om);
-  if (it != ouvertes.end()) {
+  auto it = ouvertes().find(om);
+  if (it != ouvertes().end()) {
     return it->second.get();
   }
   const std::string dossier = dossierMarques(om);
@@ -312,7 +360,7 @@ Resultat<Societe*> societe(std::string_view om, bool creer) {
   }
   auto cree = std::make_unique<Societe>(dossier, std::move(**fichier));
   Societe* s = cree.get();
-  ouvertes.emplace(std::string(om), std::move(cree));
+  ouvertes().emplace(std::string(om), std::move(cree));
   return s;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pending/reclamation.h"
+#include "plateforme/veille.h"
 #include "plateforme/verrou.h"
 #include "texte/resultat.h"
 
@@ -33,6 +34,12 @@ struct Societe {
   bool caseOccupee = false;
   std::vector<std::uint64_t> tenues; // name locks held here
   std::size_t tampon = 4096;         // to read the shared file in one system read
+  // A watch on `dossier` tells when a marker may have appeared there; without one, or while a
+  // name other than the shared file's is there, each marker is looked for by its path.
+  std::optional<plateforme::IdVeille> veille;
+  bool veilleEssayee = false;
+  bool aRelire = true;     // a name came or went since the folder was last read
+  bool sansMarque = false; // the folder held the shared file alone when last read
 
   Societe(std::string d, plateforme::FichierPartage f);
 
@@ -61,6 +68,9 @@ struct Societe {
   // The slots of processes that are gone, their claims turned into markers.
   void reprendreCases();
 
+  // Whether the folder holds no marker, as its watch tells; false when it is not watched.
+  bool aucuneMarque();
+
 private:
   Statut prendreCase();
 };
@@ -68,6 +78,13 @@ private:
 // The claims of the company of `om`, its shared file opened once for the process; none when no
 // claim was ever taken there and `creer` is false.
 Resultat<Societe*> societe(std::string_view om, bool creer);
+
+// A change reported by a watch (see `plateforme::releverVeilles`) that is not one of a request
+// folder's: that of a folder of markers.
+void changementDeMarques(plateforme::IdVeille veille, std::string_view nom);
+
+// Every change the watches reported since the last look, given to their folders (dossiers.cpp).
+void appliquerVeilles();
 
 // The claims the slots of the shared file of `om` hold, read without a lock.
 void ajouterCasesEnCours(std::string_view om, std::vector<ReclamationEnCours>& liste);

@@ -52,6 +52,17 @@ Resultat<DossierSage> TrouverDossier(std::string_view dossierRequetes);
 // absence of "spc.json" is kept the same way by ResoudreConnexion.
 Resultat<DossierSage> DossierRetenu(std::string_view dossierRequetes);
 
+// While one lives, the watches of folders (request folders, folders of markers) are read once at
+// most, at the first look: what one request finds in them is what was reported as it began.
+// Without one, each look reads them.
+class UneReleveParDemande {
+public:
+  UneReleveParDemande();
+  ~UneReleveParDemande();
+  UneReleveParDemande(const UneReleveParDemande&) = delete;
+  UneReleveParDemande& operator=(const UneReleveParDemande&) = delete;
+};
+
 // Before a move of this process out of (or within) `dossier`: the folder's stamp, when what was
 // found there is kept by the stamp (none when the folder is watched or nothing is kept for it).
 std::optional<plateforme::Empreinte> AvantDeplacement(std::string_view dossier);

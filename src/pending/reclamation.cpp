@@ -22,6 +22,24 @@ using plateforme::FichierVerrouille;
 
 } // namespace
 
+std::string EmpreinteMarque(std::string_view methode, std::string_view data) {
+  std::uint64_t h = 14695981039346656037ull;
+  auto ajouter = [&](std::string_view octets) {
+    for (const unsigned char c : octets) {
+      h = (h ^ c) * 1099511628211ull;
+    }
+  };
+  ajouter(methode);
+  ajouter(std::string_view("\0", 1)); // no method name holds it
+  ajouter(data);
+  return fmt::format("{:016x}", h);
+}
+
+bool MemeDemande(std::string_view empreinte, std::string_view methode, std::string_view data) {
+  return empreinte == (empreinte.size() == 64 ? EmpreinteDemande(methode, data)
+                                              : EmpreinteMarque(methode, data));
+}
+
 std::string CheminMarque(std::string_view fichier) {
   return plateforme::joindre(dossierMarques(plateforme::dossierDe(fichier)),
                              plateforme::nomDe(fichier));
@@ -95,6 +113,9 @@ Resultat<ExamenReclamation> Reclamation::Examiner(std::string_view fichier) {
       return marque.faute();
     }
     garde = std::move(*prise);
+  }
+  if (*s != nullptr && (*s)->aucuneMarque()) {
+    return ExamenReclamation{.garde = std::move(garde)};
   }
   const std::string marque =
       *s != nullptr ? plateforme::joindre((*s)->dossier, nom) : CheminMarque(fichier);

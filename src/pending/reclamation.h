@@ -28,8 +28,16 @@ struct Marque {
   std::string debut;
   std::int64_t jour = 0; // days since 1970-01-01 (UTC) at the start
   std::optional<model::Reponse> reponse;
-  std::string empreinte; // of the answered request's `methode` and `data` (EmpreinteDemande)
+  std::string empreinte; // of the answered request's `methode` and `data` (EmpreinteMarque)
 };
+
+// The digest a claim keeps with its answer, to tell the answered request from another one
+// dropped under its name: 16 hexadecimal digits (FNV-1a on 64 bits) of `methode` and `data`.
+std::string EmpreinteMarque(std::string_view methode, std::string_view data);
+
+// Whether `empreinte`, kept by a claim, is that of this `methode` and `data`; a digest of 64
+// digits is the SHA-256 of EmpreinteDemande that earlier versions kept.
+bool MemeDemande(std::string_view empreinte, std::string_view methode, std::string_view data);
 
 // The marker of the request file `fichier`.
 std::string CheminMarque(std::string_view fichier);

@@ -9,7 +9,7 @@ namespace {
 
 #ifdef _WIN32
 constexpr char separateur = '\\';
-constexpr std::string_view separateurs = "\\/";
+constexpr bool deuxSeparateurs = true;
 
 // "C:" and the like; the rest of the path starts after it.
 std::size_t longueurVolume(std::string_view chemin) {
@@ -20,7 +20,7 @@ std::size_t longueurVolume(std::string_view chemin) {
 }
 #else
 constexpr char separateur = '/';
-constexpr std::string_view separateurs = "/";
+constexpr bool deuxSeparateurs = false;
 
 std::size_t longueurVolume(std::string_view) {
   return 0;
@@ -28,7 +28,41 @@ std::size_t longueurVolume(std::string_view) {
 #endif
 
 bool estSeparateur(char c) {
-  return separateurs.find(c) != std::string_view::npos;
+  return c == separateur || (deuxSeparateurs && c == '/');
+}
+
+// The position of the last separator, npos when there is none.
+std::size_t dernierSeparateur(std::string_view chemin) {
+  for (std::size_t i = chemin.size(); i > 0; --i) {
+    if (estSeparateur(chemin[i - 1])) {
+      return i - 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Whether `nettoyer` gives the path back as it is: one separator (the platform's) between
+// elements, none of them "." nor "..", no separator at the end but the root's.
+bool dejaPropre(std::string_view reste) {
+  if (!reste.empty() && reste.front() == separateur) {
+    reste.remove_prefix(1);
+    if (reste.empty()) {
+      return true;
+    }
+  }
+  std::size_t debut = 0;
+  for (std::size_t i = 0; i <= reste.size(); ++i) {
+    if (i < reste.size() && !estSeparateur(reste[i])) {
+      continue;
+    }
+    const std::string_view element = reste.substr(debut, i - debut);
+    if (element.empty() || element == "." || element == ".." ||
+        (i < reste.size() && reste[i] != separateur)) {
+      return false;
+    }
+    debut = i + 1;
+  }
+  return true;
 }
 
 std::string_view sansSeparateursFinaux(std::string_view chemin) {
@@ -43,12 +77,12 @@ std::string_view sansSeparateursFinaux(std::string_view chemin) {
 std::string dossierDe(std::string_view chemin) {
   const std::size_t volume = longueurVolume(chemin);
   std::string_view reste = chemin.substr(volume);
-  const std::size_t dernier = reste.find_last_of(separateurs);
+  const std::size_t dernier = dernierSeparateur(reste);
   if (dernier == std::string_view::npos) {
     return std::string(chemin.substr(0, volume)) + ".";
   }
   reste = sansSeparateursFinaux(reste.substr(0, dernier + 1));
-  return std::string(chemin.substr(0, volume)) + std::string(reste);
+  return std::string(chemin.substr(0, volume + reste.size()));
 }
 
 std::string nomDe(std::string_view chemin) {
@@ -56,7 +90,7 @@ std::string nomDe(std::string_view chemin) {
   if (reste.size() == 1 && estSeparateur(reste[0])) {
     return std::string(reste);
   }
-  const std::size_t dernier = reste.find_last_of(separateurs);
+  const std::size_t dernier = dernierSeparateur(reste);
   if (dernier != std::string_view::npos) {
     reste.remove_prefix(dernier + 1);
   }
@@ -81,20 +115,24 @@ bool estAbsolu(std::string_view chemin) {
 
 std::string nettoyer(std::string_view chemin) {
   const std::size_t volume = longueurVolume(chemin);
-  std::string racine(chemin.substr(0, volume));
   std::string_view reste = chemin.substr(volume);
+  // Two leading separators name a network share on Windows: the long way keeps them.
+  const bool partage = deuxSeparateurs && reste.size() > 1 && estSeparateur(reste[1]);
+  if (!partage && dejaPropre(reste) && !chemin.empty()) {
+    return std::string(chemin);
+  }
+  std::string racine(chemin.substr(0, volume));
   const bool absolu = !reste.empty() && estSeparateur(reste.front());
   if (absolu) {
     // Two leading separators name a network share on Windows; they are kept as they are.
-    const bool partage =
-        volume == 0 && reste.size() > 1 && estSeparateur(reste[1]) && separateurs.size() > 1;
-    racine += partage ? std::string(2, separateur) : std::string(1, separateur);
+    racine += volume == 0 && partage ? std::string(2, separateur) : std::string(1, separateur);
   }
   std::vector<std::string_view> elements;
   elements.reserve(
       static_cast<std::size_t>(std::count_if(reste.begin(), reste.end(), estSeparateur)) + 1);
   while (!reste.empty()) {
-    const std::size_t fin = std::min(reste.find_first_of(separateurs), reste.size());
+    const std::size_t fin = static_cast<std::size_t>(
+        std::find_if(reste.begin(), reste.end(), estSeparateur) - reste.begin());
     const std::string_view element = reste.substr(0, fin);
     reste.remove_prefix(std::min(fin + 1, reste.size()));
     if (element.empty() || element == ".") {

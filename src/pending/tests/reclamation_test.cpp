@@ -2,6 +2,7 @@
 // stopped process leaves in its slot of the company's shared file found again as its marker.
 #include <gtest/gtest.h>
 
+#include "pending/cles.h"
 #include "pending/reclamation.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/tests/essai.h"
@@ -125,6 +126,54 @@ TEST(Reclamation, UneCaseLaisseeParUnProcessusArreteDevientSaMarque) {
     ASSERT_TRUE(examen->reprise->Liberer());
     EXPECT_FALSE(plateforme::infoFichier(CheminMarque(fichier))->existe);
     EXPECT_EQ(Reclamation::Examiner(fichier)->etat, EtatReclamation::libre);
+  }
+}
+
+// A marker another process leaves while this one holds the company's shared file open (and, where
+// it can, watches its folder) is found by the next examination, each time one is left.
+TEST(Reclamation, UneMarqueLaisseeEntreDeuxExamensSeTrouve) {
+  const std::string c = t().fichier("deposee/om/c.json", "{}");
+  auto prise = Reclamation::Prendre(c);
+  ASSERT_TRUE(prise && *prise);
+  ASSERT_TRUE((*prise)->Liberer());
+  prise->reset();
+  for (int fois = 0; fois < 2; ++fois) {
+    SCOPED_TRACE(fois);
+    EXPECT_EQ(Reclamation::Examiner(c)->etat, EtatReclamation::libre);
+    t().fichier("deposee/om/.en-cours/autre.json", R"({"processus":76,"debut":"d","jour":1})");
+    EXPECT_EQ(Reclamation::Examiner(c)->etat, EtatReclamation::libre);
+    t().fichier("deposee/om/.en-cours/c.json", R"({"processus":77,"debut":"d","jour":1})");
+    auto examen = Reclamation::Examiner(c);
+    ASSERT_TRUE(examen);
+    ASSERT_EQ(examen->etat, EtatReclamation::abandonnee);
+    EXPECT_EQ(examen->reprise->marque().processus, 77);
+    ASSERT_TRUE(examen->reprise->Liberer());
+    ASSERT_TRUE(plateforme::supprimerFichier(t() / "deposee/om/.en-cours/autre.json"));
+  }
+  EXPECT_EQ(Reclamation::Examiner(c)->etat, EtatReclamation::libre);
+}
+
+// The digest a claim keeps tells its request from another one under the same name, in its own
+// form and in the SHA-256 form that earlier versions kept.
+TEST(Reclamation, LEmpreinteGardeeReconnaitSaDemande) {
+  const std::string_view methode = "compta.collaborateur.create";
+  const std::string_view data = R"({"matricule":"M1","nom":"Durand"})";
+  const std::string_view autre = R"({"matricule":"M2","nom":"Durand"})";
+  EXPECT_EQ(EmpreinteMarque(methode, data).size(), 16u);
+  const struct {
+    std::string empreinte;
+    std::string_view methode, data;
+    bool meme;
+  } cas[] = {
+      {EmpreinteMarque(methode, data), methode, data, true},
+      {EmpreinteDemande(methode, data), methode, data, true},
+      {EmpreinteMarque(methode, data), methode, autre, false},
+      {EmpreinteDemande(methode, data), methode, autre, false},
+      {EmpreinteMarque("ab", "c"), "a", "bc", false},
+      {"", methode, data, false},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(MemeDemande(c.empreinte, c.methode, c.data), c.meme) << c.empreinte << " " << c.data;
   }
 }
 

@@ -38,6 +38,11 @@ TEST(Chemins, NettoyerRetireLesPointsSansConsulterLeDisque) {
       {"./r.json", "r.json"},
       {"", "."},
       {"/", "/"},
+      {"/a/b.json", "/a/b.json"},
+      {"a/.b/..c/c.", "a/.b/..c/c."},
+      {"/a/b/", "/a/b"},
+      {"/a/b/..", "/a"},
+      {"a/./", "a"},
   };
   for (const auto& [chemin, attendu] : cas) {
     std::string propre = nettoyer(chemin);

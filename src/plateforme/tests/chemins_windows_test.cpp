@@ -22,6 +22,8 @@ TEST(CheminsWindows, LesDeuxSeparateursEtLeVolume) {
   EXPECT_EQ(joindre("C:\\d", "f"), "C:\\d\\f");
   EXPECT_EQ(nettoyer("C:\\om\\.\\sous/..\\r.json"), "C:\\om\\r.json");
   EXPECT_EQ(nettoyer("C:\\..\\r.json"), "C:\\r.json");
+  EXPECT_EQ(nettoyer("C:\\om/r.json"), "C:\\om\\r.json");
+  EXPECT_EQ(nettoyer("C:\\om\\r.json"), "C:\\om\\r.json");
   EXPECT_EQ(nettoyer("\\\\serveur\\partage\\om\\.\\r.json"), "\\\\serveur\\partage\\om\\r.json");
   EXPECT_TRUE(estAbsolu("C:\\om") && estAbsolu("\\\\serveur\\p") && estAbsolu("/om"));
   EXPECT_FALSE(estAbsolu("C:om") || estAbsolu("om\\r.json"));
