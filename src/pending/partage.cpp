@@ -9,6 +9,7 @@
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
 #include "texte/casse.h"
+#include "texte/empreinte.h"
 
 namespace vandrake::pending {
 
@@ -154,11 +155,7 @@ template <typename T> Resultat<std::string> ligneDeCase(const T& valeur) {
 
 // FNV-1a of the name folded: names one file system may take for the same file share a lock.
 std::uint64_t positionDemande(std::string_view nom) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const unsigned char c : texte::replierCasse(nom)) {
-    h = (h ^ c) * 1099511628211ull;
-  }
-  return FichierPartage::debutVerrous + h % etendue;
+  return FichierPartage::debutVerrous + texte::fnv1a64(texte::replierCasse(nom)) % etendue;
 }
 
 std::string dossierMarques(std::string_view om) {

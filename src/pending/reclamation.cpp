@@ -10,6 +10,7 @@
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
 #include "texte/casse.h"
+#include "texte/empreinte.h"
 
 namespace vandrake::pending {
 
@@ -23,15 +24,9 @@ using plateforme::FichierVerrouille;
 } // namespace
 
 std::string EmpreinteMarque(std::string_view methode, std::string_view data) {
-  std::uint64_t h = 14695981039346656037ull;
-  auto ajouter = [&](std::string_view octets) {
-    for (const unsigned char c : octets) {
-      h = (h ^ c) * 1099511628211ull;
-    }
-  };
-  ajouter(methode);
-  ajouter(std::string_view("\0", 1)); // no method name holds it
-  ajouter(data);
+  // No method name holds a NUL.
+  const std::uint64_t h =
+      texte::fnv1a64(data, texte::fnv1a64(std::string_view("\0", 1), texte::fnv1a64(methode)));
   return fmt::format("{:016x}", h);
 }
 

@@ -17,6 +17,7 @@
 #include "plateforme/verrou.h"
 #include "simulateur/comportements.h"
 #include "simulateur/entiers.h"
+#include "texte/empreinte.h"
 
 namespace vandrake::simulateur {
 namespace {
@@ -129,11 +130,7 @@ std::string empreinteContenu(std::string_view contenu) {
 
 // The header's name of the file it continues, from journals written before "mots64": FNV-1a.
 std::string empreinteFnv(std::string_view contenu) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const unsigned char c : contenu) {
-    h = (h ^ c) * 1099511628211ull;
-  }
-  return "fnv1a64:" + std::to_string(h);
+  return "fnv1a64:" + std::to_string(texte::fnv1a64(contenu));
 }
 
 bool continueLeSocle(const std::string& entete, std::string_view contenu,
