@@ -1105,7 +1105,7 @@ std::optional<std::string> Societe::replier() {
   auto ecrire = [&](plateforme::FichierAjout& fichier) {
     FluxFichier tampon(fichier, empreinte);
     std::ostream flux(&tampon);
-    flux << std::setw(2) << contenu();
+    ecrireSociete(flux, donnees_, tables_);
     return tampon.terminer();
   };
   if (Statut s = remplacerFichier(chemin_, ecrire, synchronise()); !s) {

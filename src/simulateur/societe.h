@@ -168,7 +168,7 @@ private:
   // The lock file, opened at the first commit and kept open while the company is.
   std::optional<plateforme::Verrou> verrou_;
   nlohmann::json donnees_;
-  std::map<std::string, Table, std::less<>> tables_;
+  Tables tables_;
   std::vector<Regle> regles_;
   std::unique_ptr<Disque> disque_;
   // Not yet committed: record operations, free fields declared.

@@ -1,6 +1,8 @@
 #include "simulateur/table.h"
 
 #include <algorithm>
+#include <ostream>
+#include <set>
 
 #include "json/arbre.h"
 #include "json/survol.h"
@@ -209,12 +211,17 @@ void Table::retirer(std::size_t i) {
   }
 }
 
+Json Table::enregistrement(std::size_t i) const {
+  const Fiche& fiche = fiches_[i];
+  return fiche.construit ? fiche.arbre : json::lireArbre(fiche.texte());
+}
+
 Json Table::liste() const {
   Json liste = Json::array();
   auto& elements = liste.get_ref<Json::array_t&>();
   elements.reserve(fiches_.size());
-  for (const Fiche& fiche : fiches_) {
-    elements.push_back(fiche.construit ? fiche.arbre : json::lireArbre(fiche.texte()));
+  for (std::size_t i = 0; i < fiches_.size(); ++i) {
+    elements.push_back(enregistrement(i));
   }
   return liste;
 }
@@ -256,7 +263,104 @@ std::optional<ContenuSociete> lireSociete(std::shared_ptr<const std::string> tex
   return contenu;
 }
 
-void extraireTables(Json& donnees, std::map<std::string, Table, std::less<>>& tables) {
+namespace {
+
+// What dump(2) writes around the members of an object or the elements of a list, the values
+// written by the library's serializer.
+class EcritureIndentee {
+public:
+  explicit EcritureIndentee(std::ostream& flux)
+      : flux_(flux),
+        serialiseur_(std::make_shared<nlohmann::detail::output_stream_adapter<char>>(flux), ' ') {}
+
+  void valeur(const Json& v, unsigned niveau) { serialiseur_.dump(v, true, false, 2, niveau * 2); }
+  // The opening of a container of `n` members or elements ("{}" or "[]" when none).
+  void ouvrir(char debut, std::size_t n) {
+    flux_ << debut;
+    if (n == 0) {
+      flux_ << (debut == '{' ? '}' : ']');
+    }
+  }
+  // Before the i-th member (its key, when there is one) of a container at `niveau`.
+  void avant(std::size_t i, unsigned niveau, const std::string* cle = nullptr) {
+    flux_ << (i == 0 ? "\n" : ",\n") << std::string((niveau + 1) * 2, ' ');
+    if (cle != nullptr) {
+      valeur(Json(*cle), 0);
+      flux_ << ": ";
+    }
+  }
+  void fermer(char fin, std::size_t n, unsigned niveau) {
+    if (n > 0) {
+      flux_ << '\n' << std::string(niveau * 2, ' ') << fin;
+    }
+  }
+
+private:
+  std::ostream& flux_;
+  nlohmann::detail::serializer<Json> serialiseur_;
+};
+
+using TablesDeMoitie = std::map<std::string, const Table*, std::less<>>;
+
+// A half's members, its own and its tables', in the order of its keys; a table's records one at a
+// time.
+void ecrireMoitie(EcritureIndentee& e, const Json* propres, const TablesDeMoitie& tables) {
+  std::map<std::string, const Table*, std::less<>> membres(tables.begin(), tables.end());
+  if (propres != nullptr && propres->is_object()) {
+    for (const auto& [cle, valeur] : propres->items()) {
+      membres.try_emplace(cle, nullptr);
+    }
+  }
+  e.ouvrir('{', membres.size());
+  std::size_t i = 0;
+  for (const auto& [cle, table] : membres) {
+    e.avant(i++, 1, &cle);
+    if (table == nullptr) {
+      e.valeur(propres->at(cle), 2);
+      continue;
+    }
+    e.ouvrir('[', table->size());
+    for (std::size_t r = 0; r < table->size(); ++r) {
+      e.avant(r, 2);
+      e.valeur(table->enregistrement(r), 3);
+    }
+    e.fermer(']', table->size(), 2);
+  }
+  e.fermer('}', membres.size(), 1);
+}
+
+} // namespace
+
+// A table "compta.clients" is the member "clients" of the half "compta".
+void ecrireSociete(std::ostream& flux, const Json& donnees, const Tables& tables) {
+  std::map<std::string, TablesDeMoitie, std::less<>> moities;
+  for (const auto& [nom, table] : tables) {
+    const auto point = nom.find('.');
+    moities[nom.substr(0, point)][nom.substr(point + 1)] = &table;
+  }
+  std::set<std::string, std::less<>> cles;
+  for (const auto& [cle, valeur] : donnees.items()) {
+    cles.insert(cle);
+  }
+  for (const auto& [moitie, deLaMoitie] : moities) {
+    cles.insert(moitie);
+  }
+  EcritureIndentee e(flux);
+  e.ouvrir('{', cles.size());
+  std::size_t i = 0;
+  for (const std::string& cle : cles) {
+    e.avant(i++, 0, &cle);
+    const auto propre = donnees.find(cle);
+    if (const auto moitie = moities.find(cle); moitie != moities.end()) {
+      ecrireMoitie(e, propre != donnees.end() ? &*propre : nullptr, moitie->second);
+    } else {
+      e.valeur(*propre, 1);
+    }
+  }
+  e.fermer('}', cles.size(), 0);
+}
+
+void extraireTables(Json& donnees, Tables& tables) {
   for (auto& [nom, membres] : donnees.items()) {
     if (!moitie(nom) || !membres.is_object()) {
       continue;

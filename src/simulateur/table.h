@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -53,7 +54,8 @@ public:
   void remplacer(std::size_t i, nlohmann::json enregistrement, std::string texte = {});
   void ajouter(nlohmann::json enregistrement, std::string texte = {});
   void retirer(std::size_t i);
-  // Every record as a list, built for the moment.
+  // The record, or every record as a list, built for the moment (the table keeps no tree of it).
+  nlohmann::json enregistrement(std::size_t i) const;
   nlohmann::json liste() const;
   // The trees built since the last time dropped, the records changed kept as their texts.
   void oublier();
@@ -109,15 +111,20 @@ private:
 
 // A company file's content: its tree, but for the tables' records ("compta" and "gescom" lists,
 // named "compta.<table>"), which stay as their texts.
+using Tables = std::map<std::string, Table, std::less<>>;
 struct ContenuSociete {
   nlohmann::json donnees;
-  std::map<std::string, Table, std::less<>> tables;
+  Tables tables;
 };
 
 // None when the text is no JSON object.
 std::optional<ContenuSociete> lireSociete(std::shared_ptr<const std::string> texte);
 
+// The content as `std::setw(2) <<` writes it whole (its tables put back in their halves, a half
+// that is no object replaced), one record built at a time.
+void ecrireSociete(std::ostream& flux, const nlohmann::json& donnees, const Tables& tables);
+
 // The tables' lists of a tree moved out of it, as tables.
-void extraireTables(nlohmann::json& donnees, std::map<std::string, Table, std::less<>>& tables);
+void extraireTables(nlohmann::json& donnees, Tables& tables);
 
 } // namespace vandrake::simulateur

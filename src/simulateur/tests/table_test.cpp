@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,16 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The content whole, its tables back in their halves (a half that is no object replaced).
 Json reuni(const ContenuSociete& contenu) {
   Json tout = contenu.donnees;
   for (const auto& [nom, table] : contenu.tables) {
     const auto point = nom.find('.');
-    tout[nom.substr(0, point)][nom.substr(point + 1)] = table.liste();
+    Json& moitie = tout[nom.substr(0, point)];
+    if (!moitie.is_object()) {
+      moitie = Json::object();
+    }
+    moitie[nom.substr(point + 1)] = table.liste();
   }
   return tout;
 }
@@ -65,6 +71,22 @@ TEST(LireSociete, LeContenuEtLesClesSontCeuxDeLaBibliotheque) {
       const auto point = nom.find('.');
       verifierCles(table, attendu[nom.substr(0, point)][nom.substr(point + 1)], texte);
     }
+  }
+}
+
+// Written one record at a time, the content has the bytes of dump(2) of it whole: tables among
+// their half's own members, in a half the file did not have, in one that was no object, empty.
+TEST(EcrireSociete, LesOctetsSontCeuxDeDumpDuContenuEntier) {
+  std::vector<std::string> textes = societes;
+  textes.push_back(R"({"nom":"S","options":{"synchroniser":false},"utilisateurs":[]})");
+  for (const std::string& texte : textes) {
+    auto contenu = lireSociete(std::make_shared<const std::string>(texte));
+    ASSERT_TRUE(contenu) << texte;
+    contenu->tables["compta.ajoutee"].ajouter({{"K", "\xC3\xA9\x01"}, {"V", {1.5, nullptr}}});
+    contenu->tables["gescom.vide"];
+    std::ostringstream flux;
+    ecrireSociete(flux, contenu->donnees, contenu->tables);
+    EXPECT_EQ(flux.str(), reuni(*contenu).dump(2)) << texte;
   }
 }
 
