@@ -7,7 +7,8 @@
 
 namespace vandrake::model {
 
-// Never written to a file, a log or any output; its JSON form serves only as an in-memory key.
+// Never written to a file, a log or any output. A held connection is compared to the next one by
+// its fields.
 struct Connexion {
   std::string mode; // "mae" or "server"
   std::string mae;
