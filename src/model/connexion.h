@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "json/json.h"
-
 namespace vandrake::model {
 
 // Never written to a file, a log or any output. A held connection is compared to the next one by
@@ -23,20 +21,3 @@ struct Connexion {
 };
 
 } // namespace vandrake::model
-
-namespace vandrake::json {
-
-template <> struct Champs<model::Connexion> {
-  static constexpr auto liste = std::tuple{
-      champ("mode", &model::Connexion::mode),
-      champ("mae", &model::Connexion::mae, omisSiVide),
-      champ("serveur", &model::Connexion::serveur, omisSiVide),
-      champ("baseCompta", &model::Connexion::baseCompta, omisSiVide),
-      champ("baseGescom", &model::Connexion::baseGescom, omisSiVide),
-      champ("companyName", &model::Connexion::companyName, omisSiVide),
-      champ("login", &model::Connexion::login),
-      champ("motDePasse", &model::Connexion::motDePasse),
-  };
-};
-
-} // namespace vandrake::json

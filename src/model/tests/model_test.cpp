@@ -48,20 +48,6 @@ TEST(Reponse, MontantNonFiniEchoue) {
   EXPECT_FALSE(json::ecrire(r).ok());
 }
 
-TEST(Connexion, CleCompleteSansLesChampsVides) {
-  Connexion mae{.mode = "mae", .mae = "C:\\S\\a.mae", .login = "u", .motDePasse = ""};
-  EXPECT_EQ(ecrit(mae), R"({"mode":"mae","mae":"C:\\S\\a.mae","login":"u","motDePasse":""})");
-  Connexion serveur{.mode = "server",
-                    .serveur = "SRV",
-                    .baseCompta = "B",
-                    .baseGescom = "B",
-                    .companyName = "Soc",
-                    .login = "u",
-                    .motDePasse = "p"};
-  EXPECT_EQ(ecrit(serveur), R"({"mode":"server","serveur":"SRV","baseCompta":"B","baseGescom":"B",)"
-                            R"("companyName":"Soc","login":"u","motDePasse":"p"})");
-}
-
 TEST(RequeteFichier, EnveloppeEtDonnees) {
   RequeteFichier absente;
   ASSERT_TRUE(json::lire(R"({"METHODE":"compta.ecriture.create"})", absente).ok());
