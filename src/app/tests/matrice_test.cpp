@@ -415,10 +415,11 @@ protected:
       if (!propriete.contains("items") || !propriete["items"].contains("required")) {
         continue;
       }
-      retirer(propriete["items"]["required"], [&](Json& data, const std::string& cle) {
-        return data.contains(liste) && data[liste].is_array() && !data[liste].empty() &&
-               data[liste][0].erase(cle) > 0;
-      });
+      retirer(propriete["items"]["required"],
+              [&, &liste = liste](Json& data, const std::string& cle) {
+                return data.contains(liste) && data[liste].is_array() && !data[liste].empty() &&
+                       data[liste][0].erase(cle) > 0;
+              });
     }
   }
 
