@@ -592,16 +592,7 @@ void Societe::oublierArbres() {
 }
 
 Json Societe::contenu() const {
-  Json tout = donnees_;
-  for (const auto& [nom, table] : tables_) {
-    const auto point = nom.find('.');
-    Json& moitie = tout[nom.substr(0, point)];
-    if (!moitie.is_object()) {
-      moitie = Json::object();
-    }
-    moitie[nom.substr(point + 1)] = table.liste();
-  }
-  return tout;
+  return contenuEntier(donnees_, tables_);
 }
 
 Societe::Index& Societe::index(std::string_view nom, std::string_view champ) {

@@ -331,6 +331,19 @@ void ecrireMoitie(EcritureIndentee& e, const Json* propres, const TablesDeMoitie
 
 } // namespace
 
+Json contenuEntier(const Json& donnees, const Tables& tables) {
+  Json tout = donnees;
+  for (const auto& [nom, table] : tables) {
+    const auto point = nom.find('.');
+    Json& moitie = tout[nom.substr(0, point)];
+    if (!moitie.is_object()) {
+      moitie = Json::object();
+    }
+    moitie[nom.substr(point + 1)] = table.liste();
+  }
+  return tout;
+}
+
 // A table "compta.clients" is the member "clients" of the half "compta".
 void ecrireSociete(std::ostream& flux, const Json& donnees, const Tables& tables) {
   std::map<std::string, TablesDeMoitie, std::less<>> moities;

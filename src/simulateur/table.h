@@ -120,6 +120,10 @@ struct ContenuSociete {
 // None when the text is no JSON object.
 std::optional<ContenuSociete> lireSociete(std::shared_ptr<const std::string> texte);
 
+// The content whole, its tables back in their halves ("compta.clients" is the member "clients" of
+// "compta"; a half that is no object is replaced).
+nlohmann::json contenuEntier(const nlohmann::json& donnees, const Tables& tables);
+
 // The content as `std::setw(2) <<` writes it whole (its tables put back in their halves, a half
 // that is no object replaced), one record built at a time.
 void ecrireSociete(std::ostream& flux, const nlohmann::json& donnees, const Tables& tables);

@@ -15,20 +15,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The content whole, its tables back in their halves (a half that is no object replaced).
-Json reuni(const ContenuSociete& contenu) {
-  Json tout = contenu.donnees;
-  for (const auto& [nom, table] : contenu.tables) {
-    const auto point = nom.find('.');
-    Json& moitie = tout[nom.substr(0, point)];
-    if (!moitie.is_object()) {
-      moitie = Json::object();
-    }
-    moitie[nom.substr(point + 1)] = table.liste();
-  }
-  return tout;
-}
-
 // Each record's key text of each field it has, and of one it has not, from the table as it stands.
 void verifierCles(const Table& table, const Json& attendus, const std::string& texte) {
   ASSERT_EQ(table.size(), attendus.size()) << texte;
@@ -66,7 +52,7 @@ TEST(LireSociete, LeContenuEtLesClesSontCeuxDeLaBibliotheque) {
     ASSERT_FALSE(attendu.is_discarded()) << texte;
     auto contenu = lireSociete(std::make_shared<const std::string>(texte));
     ASSERT_TRUE(contenu) << texte;
-    EXPECT_EQ(reuni(*contenu), attendu) << texte;
+    EXPECT_EQ(contenuEntier(contenu->donnees, contenu->tables), attendu) << texte;
     for (const auto& [nom, table] : contenu->tables) {
       const auto point = nom.find('.');
       verifierCles(table, attendu[nom.substr(0, point)][nom.substr(point + 1)], texte);
@@ -86,7 +72,7 @@ TEST(EcrireSociete, LesOctetsSontCeuxDeDumpDuContenuEntier) {
     contenu->tables["gescom.vide"];
     std::ostringstream flux;
     ecrireSociete(flux, contenu->donnees, contenu->tables);
-    EXPECT_EQ(flux.str(), reuni(*contenu).dump(2)) << texte;
+    EXPECT_EQ(flux.str(), contenuEntier(contenu->donnees, contenu->tables).dump(2)) << texte;
   }
 }
 
