@@ -103,10 +103,16 @@ std::shared_ptr<json::detail::Liaison> liaisonDeData(std::string_view, const jso
   return liaisonPour(methode->texte);
 }
 
-// Steps 2 to 4: the resolved request, or the response of an early failure.
-std::variant<model::Requete, model::Reponse> preparer(const std::string& fichier,
-                                                      std::string_view chemin) {
-  Resultat<std::string> contenu = plateforme::lireFichier(fichier);
+// Steps 2 to 4: the resolved request, or the response of an early failure. The file stays open
+// in `demande` from its read, for its move.
+std::variant<model::Requete, model::Reponse>
+preparer(const std::string& fichier, std::string_view chemin,
+         std::optional<plateforme::FichierADeplacer>& demande) {
+  Resultat<plateforme::FichierADeplacer> ouvert = plateforme::FichierADeplacer::ouvrir(fichier);
+  Resultat<std::string> contenu = ouvert ? ouvert->lire() : Resultat<std::string>(ouvert.faute());
+  if (ouvert) {
+    demande = std::move(*ouvert);
+  }
   if (!contenu) {
     return model::Echec("FICHIER_INTROUVABLE",
                         contenu.entourer(fmt::format("lecture {}", chemin)).texte());
@@ -172,10 +178,14 @@ template <typename F> model::Reponse sansException(F&& etape) {
 // Steps 10 and 11; `fichier` is moved, `chemin` is how the request named it. Whether the request
 // left "om".
 bool archiver(const std::string& fichier, std::string_view chemin, const model::Reponse& reponse,
-              const std::string& cheminLog) {
+              const std::string& cheminLog,
+              std::optional<plateforme::FichierADeplacer> demande = std::nullopt) {
+  if (!demande) {
+    demande = plateforme::FichierADeplacer::designer(fichier);
+  }
   Statut deplacement;
   if (reponse.ok) {
-    deplacement = pending::Archiver(fichier);
+    deplacement = pending::Archiver(*std::move(demande));
   } else {
     if (!cheminLog.empty()) {
       if (Statut log = pending::DeplacerLogEnErreur(cheminLog); !log) {
@@ -183,7 +193,7 @@ bool archiver(const std::string& fichier, std::string_view chemin, const model::
             fmt::format("déplacement du log {} impossible ({})", cheminLog, log.faute().texte()));
       }
     }
-    deplacement = pending::ArchiverEnErreur(fichier);
+    deplacement = pending::ArchiverEnErreur(*std::move(demande));
   }
   if (!deplacement) {
     avertir(fmt::format("archivage de {} impossible ({})", chemin, deplacement.faute().texte()));
@@ -485,12 +495,13 @@ ReponseALivrer traiter(std::string_view chemin, bool aLivrer, Absence absence) {
   }
 
   std::optional<model::Requete> requete;
+  std::optional<plateforme::FichierADeplacer> ouverte;
   model::Reponse reponse;
   if (examen.refus) {
     reponse = *std::move(examen.refus);
   } else {
     reponse = sansException([&] {
-      std::variant<model::Requete, model::Reponse> preparee = preparer(fichier, chemin);
+      std::variant<model::Requete, model::Reponse> preparee = preparer(fichier, chemin, ouverte);
       if (auto* r = std::get_if<model::Requete>(&preparee)) {
         requete = std::move(*r);
         return model::Reponse();
@@ -576,7 +587,7 @@ ReponseALivrer traiter(std::string_view chemin, bool aLivrer, Absence absence) {
       avertir(fmt::format("marque de traitement de {} : {}", chemin, s.faute().texte()));
     }
   }
-  const bool archivee = archiver(fichier, chemin, reponse, cheminLog);
+  const bool archivee = archiver(fichier, chemin, reponse, cheminLog, std::move(ouverte));
   if (!aLivrer && !archivee && reserve.reclamation) {
     demande = empreinte();
   }
@@ -645,8 +656,9 @@ ResultatVerification verifierFichier(std::string_view chemin) {
   } else {
     std::optional<applog::Logger> log = ouvrirLog(fichier, presDuProgramme("logs_verifications"));
     Journal journal = log ? &*log : nullptr;
+    std::optional<plateforme::FichierADeplacer> ouverte;
     reponse = sansException([&] {
-      std::variant<model::Requete, model::Reponse> preparee = preparer(fichier, chemin);
+      std::variant<model::Requete, model::Reponse> preparee = preparer(fichier, chemin, ouverte);
       auto* requete = std::get_if<model::Requete>(&preparee);
       if (requete == nullptr) {
         return std::get<model::Reponse>(std::move(preparee));

@@ -58,31 +58,33 @@ Statut verifierSource(std::string_view fichier) {
 
 // The move when the quick one fails: the source checked, the folder created, a file already at
 // the target moved aside; each failure says which step.
-Statut deplacerEnDetail(std::string_view fichier, std::string_view dossier,
+Statut deplacerEnDetail(plateforme::FichierADeplacer& fichier, std::string_view dossier,
                         const std::string& destination, std::string_view cible) {
-  if (Statut s = verifierSource(fichier); !s) {
-    return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
+  const std::string& source = fichier.chemin();
+  if (Statut s = verifierSource(source); !s) {
+    return s.entourer(fmt::format("déplacement {} vers {}", source, cible));
   }
   if (Statut s = plateforme::creerDossiers(dossier); !s) {
     return s.entourer(fmt::format("création dossier {}", texte::guillemets(dossier)));
   }
   Statut s = ecarter(dossier, destination);
   if (s) {
-    s = plateforme::deplacerFichier(fichier, destination);
+    s = fichier.deplacerFichier(destination);
   }
   if (!s) {
-    return s.entourer(fmt::format("déplacement {} vers {}", fichier, cible));
+    return s.entourer(fmt::format("déplacement {} vers {}", source, cible));
   }
   return {};
 }
 
 // Creates `dossier` and moves `fichier` into it; `cible` names the folder in the move's failure.
 // The usual case, a folder already there and a free name, is one move.
-Statut deplacerDans(std::string_view fichier, std::string_view dossier, std::string_view cible) {
-  const std::string destination = joindre(dossier, plateforme::nomDe(fichier));
-  const std::string source = dossierDe(fichier);
+Statut deplacerDans(plateforme::FichierADeplacer& fichier, std::string_view dossier,
+                    std::string_view cible) {
+  const std::string destination = joindre(dossier, plateforme::nomDe(fichier.chemin()));
+  const std::string source = dossierDe(fichier.chemin());
   const std::optional<plateforme::Empreinte> avant = AvantDeplacement(source);
-  if (!plateforme::deplacerSiLibre(fichier, destination)) {
+  if (!fichier.deplacerSiLibre(destination)) {
     if (Statut s = deplacerEnDetail(fichier, dossier, destination, cible); !s) {
       return s;
     }
@@ -93,14 +95,29 @@ Statut deplacerDans(std::string_view fichier, std::string_view dossier, std::str
   return {};
 }
 
+Statut deplacerDans(std::string_view fichier, std::string_view dossier, std::string_view cible) {
+  plateforme::FichierADeplacer designe = plateforme::FichierADeplacer::designer(fichier);
+  return deplacerDans(designe, dossier, cible);
+}
+
 } // namespace
 
+Statut Archiver(plateforme::FichierADeplacer demande) {
+  const std::string dossier = joindre(dossierDe(demande.chemin()), "archives");
+  return deplacerDans(demande, dossier, "archives");
+}
+
 Statut Archiver(std::string_view fichier) {
-  return deplacerDans(fichier, joindre(dossierDe(fichier), "archives"), "archives");
+  return Archiver(plateforme::FichierADeplacer::designer(fichier));
+}
+
+Statut ArchiverEnErreur(plateforme::FichierADeplacer demande) {
+  const std::string dossier = joindre(dossierDe(demande.chemin()), "archives_erreurs");
+  return deplacerDans(demande, dossier, dossier);
 }
 
 Statut ArchiverEnErreur(std::string_view fichier) {
-  return deplacerVers(fichier, joindre(dossierDe(fichier), "archives_erreurs"));
+  return ArchiverEnErreur(plateforme::FichierADeplacer::designer(fichier));
 }
 
 Statut DeplacerLogEnErreur(std::string_view log) {

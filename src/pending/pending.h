@@ -11,6 +11,7 @@
 
 #include "model/connexion.h"
 #include "model/dossiers.h"
+#include "plateforme/fichiers.h"
 #include "plateforme/journal.h"
 #include "texte/resultat.h"
 
@@ -91,10 +92,13 @@ Resultat<model::Connexion> ResoudreConnexion(std::string_view dossierRequetes);
 // the file's size as just examined.
 bool EstProtege(std::string_view fichier, std::uint64_t taille);
 
-// Moves a request file into "archives" beside it.
+// Moves a request file into "archives" beside it; one that was read through `demande` is moved
+// through it, and closed once moved or not.
+Statut Archiver(plateforme::FichierADeplacer demande);
 Statut Archiver(std::string_view fichier);
 
-// Moves a request file into "archives_erreurs" beside it.
+// Moves a request file into "archives_erreurs" beside it, as deplacerVers.
+Statut ArchiverEnErreur(plateforme::FichierADeplacer demande);
 Statut ArchiverEnErreur(std::string_view fichier);
 
 // Moves a log from …/logs/x.log to …/logs_erreurs/x.log.

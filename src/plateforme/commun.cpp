@@ -1,5 +1,6 @@
 // The parts of files and process handling that every platform shares.
 #include <algorithm>
+#include <utility>
 
 #include "plateforme/chemins.h"
 #include "plateforme/fichiers.h"
@@ -62,6 +63,36 @@ FichierEcriture& FichierEcriture::operator=(FichierEcriture&& autre) noexcept {
 
 FichierEcriture::~FichierEcriture() {
   fermer();
+}
+
+FichierADeplacer FichierADeplacer::designer(std::string_view chemin) {
+  return FichierADeplacer(std::string(chemin), invalide, false);
+}
+
+FichierADeplacer::FichierADeplacer(FichierADeplacer&& autre) noexcept
+    : chemin_(std::move(autre.chemin_)), poignee_(std::exchange(autre.poignee_, invalide)),
+      parSaPoignee_(std::exchange(autre.parSaPoignee_, false)) {}
+
+FichierADeplacer& FichierADeplacer::operator=(FichierADeplacer&& autre) noexcept {
+  if (this != &autre) {
+    fermer();
+    chemin_ = std::move(autre.chemin_);
+    poignee_ = std::exchange(autre.poignee_, invalide);
+    parSaPoignee_ = std::exchange(autre.parSaPoignee_, false);
+  }
+  return *this;
+}
+
+FichierADeplacer::~FichierADeplacer() {
+  fermer();
+}
+
+Statut deplacerFichier(std::string_view source, std::string_view cible) {
+  return FichierADeplacer::designer(source).deplacerFichier(cible);
+}
+
+Statut deplacerSiLibre(std::string_view source, std::string_view cible) {
+  return FichierADeplacer::designer(source).deplacerSiLibre(cible);
 }
 
 Statut ecrireFichier(std::string_view chemin, std::string_view octets) {

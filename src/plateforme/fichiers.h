@@ -79,6 +79,47 @@ Statut deplacerFichier(std::string_view source, std::string_view cible);
 // target's last name is compared as written (as infoNomPropre).
 Statut deplacerSiLibre(std::string_view source, std::string_view cible);
 
+// A file read once and then moved: `ouvrir` opens it once, `lire` reads it whole from that
+// handle, and the move goes through the same handle on Windows (by its path on POSIX, where a
+// rename has no handle form); closed when the object goes. One made by `designer` is never opened
+// and is moved by its path.
+class FichierADeplacer {
+public:
+  // Opens a regular file for reading it and moving it; anything else (a pipe, a device) is
+  // refused before any read. On Windows others may still read, write, rename or delete it; a file
+  // held elsewhere without sharing its deletion is opened for reading only and moved by its path.
+  static Resultat<FichierADeplacer> ouvrir(std::string_view chemin);
+  static FichierADeplacer designer(std::string_view chemin);
+
+  FichierADeplacer(FichierADeplacer&& autre) noexcept;
+  FichierADeplacer& operator=(FichierADeplacer&& autre) noexcept;
+  FichierADeplacer(const FichierADeplacer&) = delete;
+  FichierADeplacer& operator=(const FichierADeplacer&) = delete;
+  ~FichierADeplacer();
+
+  const std::string& chemin() const { return chemin_; }
+
+  // The whole content, from the start of the file, as lireFichier reads it.
+  Resultat<std::string> lire();
+
+  // As deplacerSiLibre and deplacerFichier. Through the handle (Windows) the file moved is the
+  // one opened, even when another took its name meanwhile; by its path it is the file of that
+  // name.
+  Statut deplacerSiLibre(std::string_view cible);
+  Statut deplacerFichier(std::string_view cible);
+
+private:
+  static constexpr std::intptr_t invalide = -1;
+
+  FichierADeplacer(std::string chemin, std::intptr_t poignee, bool parSaPoignee)
+      : chemin_(std::move(chemin)), poignee_(poignee), parSaPoignee_(parSaPoignee) {}
+  void fermer();
+
+  std::string chemin_;
+  std::intptr_t poignee_ = invalide; // a descriptor or a HANDLE
+  bool parSaPoignee_ = false;        // moved through the handle, which may delete it
+};
+
 // Removes a file; one already absent is fine.
 Statut supprimerFichier(std::string_view chemin);
 

@@ -113,21 +113,21 @@ Resultat<InfoFichier> infoNomPropre(std::string_view chemin) {
   return infoFichier(chemin);
 }
 
-Resultat<std::string> lireFichier(std::string_view chemin) {
-  const std::string c(chemin);
-  // Not blocking, so that opening a pipe does not wait for a writer.
-  const int descripteur = ::open(c.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descripteur < 0) {
-    return raisonSysteme();
-  }
+namespace {
+
+// Not blocking, so that opening a pipe does not wait for a writer.
+int ouvrirEnLecture(const char* chemin) {
+  return ::open(chemin, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// The whole content of an open file from its start; anything but a regular file is refused
+// before any read.
+Resultat<std::string> lireDe(int descripteur) {
   struct stat info {};
   if (::fstat(descripteur, &info) != 0) {
-    const int code = errno;
-    ::close(descripteur);
-    return raisonSysteme(code);
+    return raisonSysteme();
   }
   if (!S_ISREG(info.st_mode)) {
-    ::close(descripteur);
     return Faute(std::string(pasOrdinaire));
   }
   // Read straight into the text, sized from the file; it grows if the file does. Once the size
@@ -139,14 +139,13 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
     if (total == contenu.size()) {
       contenu.resize(2 * contenu.size());
     }
-    const ssize_t lus = ::read(descripteur, contenu.data() + total, contenu.size() - total);
+    const ssize_t lus = ::pread(descripteur, contenu.data() + total, contenu.size() - total,
+                                static_cast<off_t>(total));
     if (lus < 0 && errno == EINTR) {
       continue;
     }
     if (lus < 0) {
-      const int code = errno;
-      ::close(descripteur);
-      return raisonSysteme(code);
+      return raisonSysteme();
     }
     if (lus == 0) {
       break;
@@ -156,9 +155,60 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
       break;
     }
   }
-  ::close(descripteur);
   contenu.resize(total);
   return contenu;
+}
+
+Statut renommer(const char* source, const std::string& cible, bool remplacer) {
+  const int resultat =
+      remplacer ? ::rename(source, cible.c_str())
+                : ::renameat2(AT_FDCWD, source, AT_FDCWD, cible.c_str(), RENAME_NOREPLACE);
+  return resultat == 0 ? Statut() : Statut(raisonSysteme());
+}
+
+} // namespace
+
+Resultat<std::string> lireFichier(std::string_view chemin) {
+  const std::string c(chemin);
+  const int descripteur = ouvrirEnLecture(c.c_str());
+  if (descripteur < 0) {
+    return raisonSysteme();
+  }
+  Resultat<std::string> contenu = lireDe(descripteur);
+  ::close(descripteur);
+  return contenu;
+}
+
+Resultat<FichierADeplacer> FichierADeplacer::ouvrir(std::string_view chemin) {
+  std::string c(chemin);
+  const int descripteur = ouvrirEnLecture(c.c_str());
+  if (descripteur < 0) {
+    return raisonSysteme();
+  }
+  return FichierADeplacer(std::move(c), descripteur, false);
+}
+
+Resultat<std::string> FichierADeplacer::lire() {
+  if (poignee_ == invalide) {
+    return Faute("fichier fermé");
+  }
+  return lireDe(static_cast<int>(poignee_));
+}
+
+// By its path: rename(2) has no form that takes a descriptor.
+Statut FichierADeplacer::deplacerSiLibre(std::string_view cible) {
+  return renommer(chemin_.c_str(), std::string(cible), false);
+}
+
+Statut FichierADeplacer::deplacerFichier(std::string_view cible) {
+  return renommer(chemin_.c_str(), std::string(cible), true);
+}
+
+void FichierADeplacer::fermer() {
+  if (poignee_ != invalide) {
+    ::close(static_cast<int>(poignee_));
+    poignee_ = invalide;
+  }
 }
 
 Statut creerDossiers(std::string_view chemin) {
@@ -173,24 +223,6 @@ Statut creerDossiers(std::string_view chemin) {
     }
   }
   if (::mkdir(c.c_str(), 0777) != 0 && !(errno == EEXIST && estDossier(c.c_str()))) {
-    return raisonSysteme();
-  }
-  return {};
-}
-
-Statut deplacerFichier(std::string_view source, std::string_view cible) {
-  const std::string s(source);
-  const std::string c(cible);
-  if (::rename(s.c_str(), c.c_str()) != 0) {
-    return raisonSysteme();
-  }
-  return {};
-}
-
-Statut deplacerSiLibre(std::string_view source, std::string_view cible) {
-  const std::string s(source);
-  const std::string c(cible);
-  if (::renameat2(AT_FDCWD, s.c_str(), AT_FDCWD, c.c_str(), RENAME_NOREPLACE) != 0) {
     return raisonSysteme();
   }
   return {};

@@ -175,29 +175,40 @@ std::wstring nomPropre(std::string_view chemin) {
   return forme;
 }
 
-// What MoveFileExW does for a file on one volume, without its checks of both names: the source
-// opened for deleting, then renamed through its handle.
-bool renommerSansRemplacer(const std::wstring& source, const std::wstring& cible) {
+namespace {
+
+// What MoveFileExW does for a file on one volume, without its checks of both names: a rename
+// through a handle of the file opened with DELETE access; false with GetLastError() set.
+bool renommer(HANDLE fichier, const std::wstring& cible, bool remplacer) {
   CheminNt nom(cible);
   if (!nom.valide()) {
-    return false;
-  }
-  Poignee fichier(CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (fichier.get() == INVALID_HANDLE_VALUE) {
+    SetLastError(ERROR_INVALID_NAME);
     return false;
   }
   const UNICODE_STRING& nt = nom.nom();
   std::vector<char> tampon(sizeof(FILE_RENAME_INFORMATION) + nt.Length);
   auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(tampon.data());
-  info->ReplaceIfExists = FALSE;
+  info->ReplaceIfExists = remplacer ? TRUE : FALSE;
   info->RootDirectory = nullptr;
   info->FileNameLength = nt.Length;
   std::memcpy(info->FileName, nt.Buffer, nt.Length);
   IO_STATUS_BLOCK etat{};
-  return NtSetInformationFile(fichier.get(), &etat, info, static_cast<ULONG>(tampon.size()),
-                              FileRenameInformation) >= 0;
+  const NTSTATUS statut = NtSetInformationFile(
+      fichier, &etat, info, static_cast<ULONG>(tampon.size()), FileRenameInformation);
+  if (statut < 0) {
+    erreurNt(statut);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool renommerSansRemplacer(const std::wstring& source, const std::wstring& cible) {
+  Poignee fichier(CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return fichier.get() != INVALID_HANDLE_VALUE && renommer(fichier.get(), cible, false);
 }
 
 bool lireA(HANDLE fichier, void* tampon, DWORD taille, std::uint64_t position, DWORD& lus) {
@@ -374,20 +385,27 @@ Resultat<InfoFichier> infoNomPropre(std::string_view chemin) {
   return infoDe(windows::nomPropre(chemin));
 }
 
-Resultat<std::string> lireFichier(std::string_view chemin) {
-  Poignee fichier(CreateFileW(large(chemin).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (fichier.get() == INVALID_HANDLE_VALUE) {
-    return raisonSysteme();
-  }
-  if (GetFileType(fichier.get()) != FILE_TYPE_DISK) {
+namespace {
+
+// Every sharing: a file read here may be read, written, renamed or removed meanwhile, and one a
+// process holds to move it stays readable by the others.
+constexpr DWORD partageComplet = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE ouvrirEnLecture(const std::wstring& chemin, DWORD acces) {
+  return CreateFileW(chemin.c_str(), acces, partageComplet, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+// The whole content of an open file from its start; anything but a file on a disk is refused
+// before any read.
+Resultat<std::string> lireDe(HANDLE fichier) {
+  if (GetFileType(fichier) != FILE_TYPE_DISK) {
     return Faute(std::string(pasOrdinaire));
   }
   // Read straight into the text, sized from the file; it grows if the file does. Once the size
   // the file announced is read with room to spare, that is its end: no read of nothing after.
   LARGE_INTEGER taille{};
-  if (!GetFileSizeEx(fichier.get(), &taille)) {
+  if (!GetFileSizeEx(fichier, &taille)) {
     return raisonSysteme();
   }
   if (static_cast<std::uint64_t>(taille.QuadPart) >= std::numeric_limits<std::size_t>::max() / 2) {
@@ -403,7 +421,7 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
     const DWORD demande =
         static_cast<DWORD>(std::min<std::size_t>(contenu.size() - total, 1u << 30));
     DWORD lus = 0;
-    if (!ReadFile(fichier.get(), contenu.data() + total, demande, &lus, nullptr)) {
+    if (!windows::lireA(fichier, contenu.data() + total, demande, total, lus)) {
       return raisonSysteme();
     }
     if (lus == 0) {
@@ -416,6 +434,61 @@ Resultat<std::string> lireFichier(std::string_view chemin) {
   }
   contenu.resize(total);
   return contenu;
+}
+
+// Through the handle, so that the file moved is the one opened; by its path only to another
+// volume, where a rename cannot go and MoveFileExW copies.
+Statut deplacerParPoignee(HANDLE fichier, const std::string& source, std::string_view cible,
+                          bool remplacer) {
+  const std::wstring vers = remplacer ? large(cible) : windows::nomPropre(cible);
+  if (windows::renommer(fichier, vers, remplacer)) {
+    return {};
+  }
+  if (GetLastError() != ERROR_NOT_SAME_DEVICE) {
+    return raisonSysteme();
+  }
+  const DWORD options = MOVEFILE_COPY_ALLOWED | (remplacer ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!MoveFileExW(large(source).c_str(), large(cible).c_str(), options)) {
+    return raisonSysteme();
+  }
+  return {};
+}
+
+} // namespace
+
+Resultat<std::string> lireFichier(std::string_view chemin) {
+  Poignee fichier(ouvrirEnLecture(large(chemin), GENERIC_READ));
+  if (fichier.get() == INVALID_HANDLE_VALUE) {
+    return raisonSysteme();
+  }
+  return lireDe(fichier.get());
+}
+
+Resultat<FichierADeplacer> FichierADeplacer::ouvrir(std::string_view chemin) {
+  const std::wstring nom = large(chemin);
+  HANDLE fichier = ouvrirEnLecture(nom, GENERIC_READ | DELETE);
+  const bool parSaPoignee = fichier != INVALID_HANDLE_VALUE;
+  if (!parSaPoignee) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) {
+      return Faute(windows::texteErreur(code));
+    }
+    // Held elsewhere without sharing its deletion, or not to be deleted by this account: read
+    // as lireFichier reads, moved by its path as before.
+    fichier = ouvrirEnLecture(nom, GENERIC_READ);
+    if (fichier == INVALID_HANDLE_VALUE) {
+      return raisonSysteme();
+    }
+  }
+  return FichierADeplacer(std::string(chemin), reinterpret_cast<std::intptr_t>(fichier),
+                          parSaPoignee);
+}
+
+Resultat<std::string> FichierADeplacer::lire() {
+  if (poignee_ == invalide) {
+    return Faute("fichier fermé");
+  }
+  return lireDe(reinterpret_cast<HANDLE>(poignee_));
 }
 
 Statut creerDossiers(std::string_view chemin) {
@@ -438,22 +511,36 @@ Statut creerDossiers(std::string_view chemin) {
   return {};
 }
 
-Statut deplacerFichier(std::string_view source, std::string_view cible) {
-  if (!MoveFileExW(large(source).c_str(), large(cible).c_str(),
+Statut FichierADeplacer::deplacerFichier(std::string_view cible) {
+  if (parSaPoignee_) {
+    return deplacerParPoignee(reinterpret_cast<HANDLE>(poignee_), chemin_, cible, true);
+  }
+  if (!MoveFileExW(large(chemin_).c_str(), large(cible).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
     return raisonSysteme();
   }
   return {};
 }
 
-// Renamed by handle; MoveFileExW when that fails, for its error, a folder or another volume.
-Statut deplacerSiLibre(std::string_view source, std::string_view cible) {
-  const std::wstring de = large(source);
+// By its path: renamed through a handle opened for it; MoveFileExW when that fails, for its
+// error, a folder or another volume.
+Statut FichierADeplacer::deplacerSiLibre(std::string_view cible) {
+  if (parSaPoignee_) {
+    return deplacerParPoignee(reinterpret_cast<HANDLE>(poignee_), chemin_, cible, false);
+  }
+  const std::wstring de = large(chemin_);
   if (!windows::renommerSansRemplacer(de, windows::nomPropre(cible)) &&
       !MoveFileExW(de.c_str(), large(cible).c_str(), MOVEFILE_COPY_ALLOWED)) {
     return raisonSysteme();
   }
   return {};
+}
+
+void FichierADeplacer::fermer() {
+  if (poignee_ != invalide) {
+    CloseHandle(reinterpret_cast<HANDLE>(poignee_));
+    poignee_ = invalide;
+  }
 }
 
 Statut supprimerFichier(std::string_view chemin) {

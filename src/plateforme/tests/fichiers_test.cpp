@@ -122,6 +122,9 @@ TEST(Fichiers, LesEchecsNeDonnentQueLaRaisonDuSysteme) {
       {"création d'un fichier", issue(FichierEcriture::creer(absent))},
       {"écriture d'un fichier fermé", ferme->ecrire("x")},
       {"écriture d'un fichier entier", ecrireFichier(absent, "x")},
+      {"ouverture d'un absent pour le déplacer", issue(FichierADeplacer::ouvrir(absent))},
+      {"déplacement d'un absent désigné",
+       FichierADeplacer::designer(absent).deplacerFichier(t / "cible.json")},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.operation);
@@ -338,6 +341,83 @@ TEST(Fichiers, NomsPropresCreesUneFoisEtDeplacesVersUnNomLibre) {
   EXPECT_EQ(repris->etat, EtatVerrou::libre);
   EXPECT_EQ(repris->contenu, "marque");
   EXPECT_TRUE(infoNomPropre(marque)->existe);
+}
+
+// A file opened once is read whole as often as asked, then moved through that opening to a free
+// name only, or replacing; the object keeps no hold on what it moved.
+TEST(Fichiers, FichierOuvertLuPuisDeplace) {
+  DossierTemporaire t;
+  t.dossier("om/archives");
+  const std::string pris = t.fichier("om/archives/pris.json", "ancien");
+  const std::string libre = t / "om/archives/r-é.json";
+  for (const bool remplacer : {false, true}) {
+    SCOPED_TRACE(remplacer ? "en remplaçant" : "vers un nom libre");
+    const std::string source = t.fichier("om/r-é.json", "{\"methode\":\"x\"}");
+    auto ouvert = FichierADeplacer::ouvrir(source);
+    ASSERT_TRUE(ouvert.ok()) << ouvert.faute().texte();
+    EXPECT_EQ(ouvert->chemin(), source);
+    for (int fois = 0; fois < 2; ++fois) {
+      Resultat<std::string> lu = ouvert->lire();
+      ASSERT_TRUE(lu.ok()) << lu.faute().texte();
+      EXPECT_EQ(*lu, "{\"methode\":\"x\"}");
+    }
+    if (remplacer) {
+      ASSERT_TRUE(ouvert->deplacerFichier(pris).ok());
+      EXPECT_EQ(*lireFichier(pris), "{\"methode\":\"x\"}");
+    } else {
+      EXPECT_FALSE(ouvert->deplacerSiLibre(pris).ok());
+      EXPECT_EQ(*lireFichier(pris), "ancien");
+      EXPECT_FALSE(ouvert->deplacerSiLibre(t / "om/absent/r-é.json").ok());
+      ASSERT_TRUE(ouvert->deplacerSiLibre(libre).ok());
+      EXPECT_EQ(*lireFichier(libre), "{\"methode\":\"x\"}");
+    }
+    EXPECT_FALSE(infoFichier(source)->existe);
+    FichierADeplacer parti = std::move(*ouvert);
+    EXPECT_TRUE(supprimerFichier(remplacer ? pris : libre).ok()) << "nothing holds it";
+  }
+
+  // A folder is never read: refused at its opening or before any read.
+  auto dossier = FichierADeplacer::ouvrir(t / "om");
+  EXPECT_FALSE(dossier.ok() && dossier->lire().ok());
+}
+
+// While a file is held open to be moved, others still read it, open it to move it, and (where
+// the system shares its deletion) rename it: the move then takes the file that was read, not
+// another one dropped under its name, on Windows; by its path, as before, on POSIX. A file held
+// elsewhere without sharing its deletion is read all the same and moved by its path once free.
+TEST(Fichiers, FichierOuvertPartageAvecLesAutres) {
+  DossierTemporaire t;
+  t.dossier("om/archives");
+  const std::string source = t.fichier("om/r.json", "lue");
+  auto ouvert = FichierADeplacer::ouvrir(source);
+  ASSERT_TRUE(ouvert.ok()) << ouvert.faute().texte();
+  EXPECT_EQ(*lireFichier(source), "lue");
+  auto autre = FichierADeplacer::ouvrir(source);
+  ASSERT_TRUE(autre.ok()) << autre.faute().texte();
+  EXPECT_EQ(*autre->lire(), "lue");
+  autre = FichierADeplacer::designer(source);
+
+  ASSERT_TRUE(deplacerFichier(source, t / "om/ecartee.json").ok());
+  ASSERT_TRUE(ecrireFichier(source, "deposee").ok());
+  ASSERT_TRUE(ouvert->lire().ok());
+  ASSERT_TRUE(ouvert->deplacerSiLibre(t / "om/archives/r.json").ok());
+#ifdef _WIN32
+  EXPECT_EQ(*lireFichier(t / "om/archives/r.json"), "lue");
+  EXPECT_EQ(*lireFichier(source), "deposee");
+#else
+  EXPECT_EQ(*lireFichier(t / "om/archives/r.json"), "deposee");
+  EXPECT_EQ(*lireFichier(t / "om/ecartee.json"), "lue");
+#endif
+
+  const std::string tenue = t.fichier("om/tenue.json", "x");
+  auto ecriture = FichierEcriture::creer(tenue);
+  ASSERT_TRUE(ecriture.ok() && ecriture->ecrire("tenue").ok());
+  auto lue = FichierADeplacer::ouvrir(tenue);
+  ASSERT_TRUE(lue.ok()) << lue.faute().texte();
+  EXPECT_EQ(*lue->lire(), "tenue");
+  ecriture->fermer();
+  ASSERT_TRUE(lue->deplacerSiLibre(t / "om/archives/tenue.json").ok());
+  EXPECT_EQ(*lireFichier(t / "om/archives/tenue.json"), "tenue");
 }
 
 } // namespace
