@@ -1,7 +1,10 @@
 // The claim on each request: a request held by another live process is left alone, one whose run
 // stopped after the write began is not run again, and an answered request that could not be
 // archived keeps its answer instead of reaching Sage again.
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "app/tests/arbre.h"
 #include "plateforme/verrou.h"
@@ -157,6 +160,32 @@ TEST_F(Reservation, UneReponseDonneeSansArchivageEstRepeteeSansRappelerSage) {
   EXPECT_EQ(arbre.lire("dossiers/A/om/archives/c.json"), collaborateur);
   EXPECT_TRUE(arbre.marques("dossiers/A/om").empty());
   EXPECT_EQ(collaborateurs(), 1u);
+}
+
+// Held by the program that drops it, without sharing its deletion (a file it still reads): read
+// and answered all the same. On Windows its move fails while it is held, the answer kept as for
+// any move that fails, and the request is archived once let go.
+TEST_F(Reservation, UneDemandeTenueParSonDeposantEstTraiteePuisArchiveeUneFoisLachee) {
+  const std::string chemin = arbre.demande("A", "c.json", collaborateur);
+  std::optional<std::ifstream> tenue(
+      std::in_place, std::filesystem::path(std::u8string(chemin.begin(), chemin.end())));
+  ASSERT_TRUE(tenue->is_open());
+
+  Execution premiere = arbre.lancer({"dossiers/A/om/c.json"});
+  ASSERT_EQ(premiere.statut, 0) << premiere.sortie << premiere.erreur;
+  EXPECT_EQ(collaborateurs(), 1u);
+#ifdef _WIN32
+  EXPECT_TRUE(contientTexte(premiere.erreur, "archivage de dossiers/A/om/c.json impossible"))
+      << premiere.erreur;
+  tenue.reset();
+  Execution encore = arbre.lancer({"dossiers/A/om/c.json"});
+  EXPECT_EQ(encore.reponse()["identifiant"], premiere.reponse()["identifiant"]) << encore.sortie;
+  EXPECT_EQ(collaborateurs(), 1u);
+#else
+  EXPECT_EQ(premiere.erreur, "");
+#endif
+  EXPECT_EQ(arbre.lire("dossiers/A/om/archives/c.json"), collaborateur);
+  EXPECT_TRUE(arbre.marques("dossiers/A/om").empty());
 }
 
 // Failing before any write takes no claim; a claim taken is gone once the request is archived,
