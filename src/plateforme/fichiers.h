@@ -103,8 +103,8 @@ public:
   Resultat<std::string> lire();
 
   // As deplacerSiLibre and deplacerFichier. Through the handle (Windows) the file moved is the
-  // one opened, even when another took its name meanwhile; by its path it is the file of that
-  // name.
+  // one opened, even when another took its name meanwhile; by its path (POSIX, and Wine, which
+  // renames a handle's file by the path it was opened by) it is the file of that name.
   Statut deplacerSiLibre(std::string_view cible);
   Statut deplacerFichier(std::string_view cible);
 
