@@ -384,8 +384,8 @@ TEST(Fichiers, FichierOuvertLuPuisDeplace) {
 // While a file is held open to be moved, others still read it, open it to move it and rename it;
 // its move then takes either the file read (through its handle on Windows) or the one now under
 // its name (by its path: POSIX, and Wine, which renames a handle's file by the path it was opened
-// by), never both nor none. A file held elsewhere without sharing its deletion is read all the
-// same and moved by its path once free.
+// by), never both nor none; on Windows nothing replaces it while it is held. A file held elsewhere
+// without sharing its deletion is read all the same and moved by its path once free.
 TEST(Fichiers, FichierOuvertPartageAvecLesAutres) {
   DossierTemporaire t;
   t.dossier("om/archives");
@@ -409,6 +409,14 @@ TEST(Fichiers, FichierOuvertPartageAvecLesAutres) {
   EXPECT_EQ(*lireFichier(restee), archivee == "lue" ? "deposee" : "lue");
 #ifndef _WIN32
   EXPECT_EQ(archivee, "deposee") << "moved by its path";
+#endif
+
+#ifdef _WIN32
+  // Held, it cannot be replaced: the request read is the one archived.
+  auto encore = FichierADeplacer::ouvrir(restee);
+  ASSERT_TRUE(encore.ok());
+  EXPECT_FALSE(deplacerFichier(t.fichier("om/remplacante.json", "autre"), restee).ok());
+  EXPECT_EQ(*encore->lire(), archivee == "lue" ? "deposee" : "lue");
 #endif
 
   const std::string tenue = t.fichier("om/tenue.json", "x");
