@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "texte/resultat.h"
@@ -85,9 +86,10 @@ Statut deplacerSiLibre(std::string_view source, std::string_view cible);
 // and is moved by its path.
 class FichierADeplacer {
 public:
-  // Opens a regular file for reading it and moving it; anything else (a pipe, a device) is
-  // refused before any read. On Windows others may still read, write, rename or delete it; a file
-  // held elsewhere without sharing its deletion is opened for reading only and moved by its path.
+  // Opens a file for reading it and moving it. On Windows, while it is held, others may read,
+  // write, rename or delete it but not replace it, and an opening that does not share deletion
+  // is refused; a file held elsewhere without sharing its deletion is opened for reading only
+  // and moved by its path.
   static Resultat<FichierADeplacer> ouvrir(std::string_view chemin);
   static FichierADeplacer designer(std::string_view chemin);
 
@@ -99,7 +101,8 @@ public:
 
   const std::string& chemin() const { return chemin_; }
 
-  // The whole content, from the start of the file, as lireFichier reads it.
+  // The whole content, from the start of the file, as lireFichier reads it; anything but a
+  // regular file (a pipe, a device) is refused before any read.
   Resultat<std::string> lire();
 
   // As deplacerSiLibre and deplacerFichier. Through the handle (Windows) the file moved is the
