@@ -50,14 +50,6 @@ inline bool empreinteDistincte(const Empreinte& lue, std::uint64_t luA) {
   return lue.modification + margeHorodatage < luA;
 }
 
-// Whether a file held open can still be replaced or removed under its name by another process.
-// On Windows its name stays taken until it is closed.
-#ifdef _WIN32
-inline constexpr bool ouvertRemplacable = false;
-#else
-inline constexpr bool ouvertRemplacable = true;
-#endif
-
 // A file open for appending, created when absent; each `ajouter` is one system write at its end.
 class FichierAjout {
 public:
@@ -74,6 +66,9 @@ public:
   Statut ajouter(std::string_view octets);
   // The version of the open file, as empreinteFichier gives it for its path.
   Resultat<Empreinte> empreinte() const;
+  // What empreinteFichier gives for `chemin`, which may name this file: on Windows, a name whose
+  // attributes (times and size) are this file's is taken to be it, with no second opening.
+  Resultat<Empreinte> empreinteSousLeNom(std::string_view chemin) const;
   // Cuts the file to `taille` bytes (a torn last line).
   Statut tronquer(std::uint64_t taille);
   // Returns once what was written is on the disk.
@@ -113,6 +108,11 @@ private:
   Resultat<bool> essayer();
   std::intptr_t poignee_ = invalide;
 };
+
+// Removes a file that other processes may hold open as a FichierAjout; one already absent is fine.
+// On Windows, where a file removed while open keeps its name until its last holder closes it, it
+// is first renamed to `ecart`, a free name beside it: its own name is free at once.
+Statut retirerFichierTenu(std::string_view chemin, std::string_view ecart);
 
 // The bytes of a regular file from offset `debut` to its end.
 Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut);

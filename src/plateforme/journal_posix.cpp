@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "plateforme/fichiers.h"
 #include "plateforme/journal.h"
 
 namespace vandrake::plateforme {
@@ -102,6 +103,11 @@ Resultat<Empreinte> FichierAjout::empreinte() const {
   return empreinteDe(info);
 }
 
+// The path's own stat gives its identity: nothing to take from the open file.
+Resultat<Empreinte> FichierAjout::empreinteSousLeNom(std::string_view chemin) const {
+  return empreinteFichier(chemin);
+}
+
 Statut FichierAjout::tronquer(std::uint64_t taille) {
   if (::ftruncate(static_cast<int>(poignee_), static_cast<off_t>(taille)) != 0) {
     return raison();
@@ -144,6 +150,11 @@ Statut Verrou::relacher() {
     }
   }
   return {};
+}
+
+// Held open elsewhere, a removed file keeps no name.
+Statut retirerFichierTenu(std::string_view chemin, std::string_view) {
+  return supprimerFichier(chemin);
 }
 
 Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut) {

@@ -2,6 +2,7 @@
 #include <map>
 #include <mutex>
 
+#include "plateforme/fichiers.h"
 #include "plateforme/journal.h"
 #include "plateforme/windows_interne.h"
 #include "plateforme/windows_nt.h"
@@ -232,6 +233,25 @@ Resultat<Empreinte> FichierAjout::empreinte() const {
   return empreinteDe(poignee(poignee_));
 }
 
+// The name's attributes are read without opening it (Wine answers them without its server); the
+// open file's identity stands for the name's when its times and size are the same: another file
+// put in its place was created, or changed, at another time.
+Resultat<Empreinte> FichierAjout::empreinteSousLeNom(std::string_view chemin) const {
+  auto info = windows::attributsComplets(chemin);
+  if (!info || !*info) {
+    return info ? Resultat<Empreinte>(Empreinte{}) : Resultat<Empreinte>(info.faute());
+  }
+  FILE_BASIC_INFO base{};
+  Resultat<Empreinte> tenue = empreinteDe(poignee(poignee_), base);
+  if (tenue && base.CreationTime.QuadPart == (*info)->CreationTime.QuadPart &&
+      base.LastWriteTime.QuadPart == (*info)->LastWriteTime.QuadPart &&
+      base.ChangeTime.QuadPart == (*info)->ChangeTime.QuadPart &&
+      tenue->taille == static_cast<std::uint64_t>((*info)->EndOfFile.QuadPart)) {
+    return tenue;
+  }
+  return empreinteFichier(chemin);
+}
+
 // Each write at the end of the file as it is then, with no move to it first.
 Statut FichierAjout::ajouter(std::string_view octets) {
   constexpr std::uint64_t aLaFin = ~std::uint64_t{0}; // FILE_WRITE_TO_END_OF_FILE
@@ -291,6 +311,21 @@ Statut Verrou::relacher() {
     return raisonSysteme();
   }
   return {};
+}
+
+// A rename opens the file for its deletion, which a holder sharing that (as FichierAjout does)
+// allows; MoveFileExW when the rename by handle fails, for its error.
+Statut retirerFichierTenu(std::string_view chemin, std::string_view ecart) {
+  const std::wstring nom = large(chemin);
+  if (!windows::renommerSansRemplacer(nom, windows::nomPropre(ecart)) &&
+      !MoveFileExW(nom.c_str(), large(ecart).c_str(), 0)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      return {};
+    }
+    return Faute(windows::texteErreur(code));
+  }
+  return supprimerFichier(ecart);
 }
 
 Resultat<std::string> lireDepuis(std::string_view chemin, std::uint64_t debut) {

@@ -49,6 +49,12 @@ std::string cheminProvisoire(const std::string& chemin) {
          std::to_string(++compteur) + ".tmp";
 }
 
+// Other processes keep the journal open from one commit to the next: on Windows its name is
+// freed by a rename before it goes.
+Statut retirerJournal(const std::string& chemin) {
+  return plateforme::retirerFichierTenu(chemin, cheminProvisoire(chemin));
+}
+
 // Files written under a temporary name by a process killed before it renamed them. Only the lock
 // holder writes them, so under the lock every one of them is left over. The folder is walked,
 // not listed: it also holds every pending request.
@@ -554,7 +560,7 @@ std::optional<std::string> Societe::ecrireFichier(const std::string& chemin,
   if (Statut s = remplacerFichier(chemin, donnees.dump(2), true); !s) {
     return s.faute().texte();
   }
-  if (Statut s = plateforme::supprimerFichier(cheminJournal(chemin)); !s) {
+  if (Statut s = retirerJournal(cheminJournal(chemin)); !s) {
     return "suppression " + cheminJournal(chemin) + ": " + s.faute().texte();
   }
   gardees().erase(chemin);
@@ -914,14 +920,10 @@ Societe::Section::Section(Societe& societe) : societe_(societe) {
   }
 }
 
-// A journal kept open where that keeps others from replacing it is closed with the lock; the
-// records read during the call go back to their texts.
+// The records read during the call go back to their texts.
 Societe::Section::~Section() {
   if (--societe_.sections_ > 0) {
     return;
-  }
-  if (!plateforme::ouvertRemplacable) {
-    societe_.disque_->enAjout.reset();
   }
   if (tenu_) {
     societe_.deverrouiller();
@@ -991,11 +993,14 @@ std::optional<std::string> Societe::rattraper() {
 }
 
 // Under the lock, the version of the journal. One that continues the company file is opened for
-// the coming commit and read from the open file, unless it is already held open (its name may
-// then be another file's).
+// the coming commit and read from the open file; one already held open is read by its name, which
+// may now be another file's.
 Resultat<plateforme::Empreinte> Societe::journalVerrouille() {
   const std::string chemin = cheminJournal_;
-  if (disque_->enAjout || !disque_->journalValide) {
+  if (disque_->enAjout) {
+    return disque_->enAjout->empreinteSousLeNom(chemin);
+  }
+  if (!disque_->journalValide) {
     return plateforme::empreinteFichier(chemin);
   }
   auto ouvert = plateforme::FichierAjout::ouvrirExistant(chemin);
@@ -1040,6 +1045,9 @@ std::optional<std::string> Societe::ecrireEntree(const std::string& ligne) {
   Resultat<plateforme::Empreinte> apres = plateforme::Empreinte{};
   if (!disque_->journalValide) {
     const std::string entete = Json{{"socle", disque_->empreinteSocle}}.dump() + "\n";
+    if (Statut s = retirerJournal(chemin); !s) {
+      return "suppression " + chemin + ": " + s.faute().texte();
+    }
     if (Statut s = remplacerFichier(chemin, entete + ligne, synchronise()); !s) {
       return s.faute().texte();
     }
@@ -1103,7 +1111,7 @@ std::optional<std::string> Societe::replier() {
     return s.faute().texte();
   }
   disque_->enAjout.reset();
-  if (Statut s = plateforme::supprimerFichier(cheminJournal_); !s) {
+  if (Statut s = retirerJournal(cheminJournal_); !s) {
     return s.faute().texte();
   }
   auto socle = plateforme::empreinteFichier(chemin_);

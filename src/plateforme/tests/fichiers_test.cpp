@@ -181,6 +181,36 @@ TEST(Fichiers, EmpreintesParLeNomEtParLeFichierOuvert) {
   EXPECT_FALSE(memeFichier(*duFichier, *empreinteFichier(chemin)));
 }
 
+// A file held open, as another process holds a journal between its commits: its version under
+// its name follows the appends of another holder; removed, its name is free at once for a new
+// file, which its version under the name then tells apart from the held one.
+TEST(Fichiers, UnFichierTenuOuvertSeRetireEtSonNomSeReprend) {
+  DossierTemporaire t;
+  const std::string chemin = t / "société.journal";
+  auto tenu = FichierAjout::ouvrir(chemin);
+  auto autre = FichierAjout::ouvrir(chemin);
+  ASSERT_TRUE(tenu.ok() && autre.ok());
+  ASSERT_TRUE(tenu->ajouter("un\n").ok());
+  ASSERT_TRUE(autre->ajouter("deux\n").ok());
+  Resultat<Empreinte> sousLeNom = tenu->empreinteSousLeNom(chemin);
+  ASSERT_TRUE(sousLeNom.ok()) << sousLeNom.faute().texte();
+  EXPECT_EQ(sousLeNom->taille, 8u);
+  EXPECT_EQ(*sousLeNom, *empreinteFichier(chemin));
+  const Empreinte avant = *tenu->empreinte();
+
+  ASSERT_TRUE(retirerFichierTenu(chemin, t / "société.journal.écart").ok());
+  EXPECT_FALSE(tenu->empreinteSousLeNom(chemin)->existe);
+  EXPECT_TRUE(retirerFichierTenu(chemin, t / "société.journal.écart").ok()) << "already absent";
+  ASSERT_TRUE(ecrireFichier(t / "nouveau", "un\ndeux\n").ok());
+  ASSERT_TRUE(deplacerFichier(t / "nouveau", chemin).ok());
+  sousLeNom = tenu->empreinteSousLeNom(chemin);
+  ASSERT_TRUE(sousLeNom.ok()) << sousLeNom.faute().texte();
+  EXPECT_TRUE(sousLeNom->existe);
+  EXPECT_FALSE(memeFichier(avant, *sousLeNom));
+  EXPECT_EQ(*sousLeNom, *empreinteFichier(chemin));
+  EXPECT_EQ(*lireFichier(chemin), "un\ndeux\n");
+}
+
 // Each append lands at the end of the file as it is then: after another holder's appends, and
 // after a cut.
 TEST(Fichiers, AjoutsALaFinDuFichierDuMoment) {
