@@ -20,6 +20,11 @@ if(WIN32)
   add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
   target_compile_options(gtest PRIVATE -O1)
   target_compile_options(gtest_main PRIVATE -O1)
+  # GoogleTest's main, with the watch of the main thread running before any test.
+  add_library(vandrake_essais_principal STATIC
+              "${PROJECT_SOURCE_DIR}/src/tierces/essais_principal_windows.cpp")
+  target_link_libraries(vandrake_essais_principal PUBLIC GTest::gtest)
+  target_compile_options(vandrake_essais_principal PRIVATE -O1)
 
   # Every executable stands alone: no MinGW runtime DLL next to it.
   add_link_options(-static -static-libgcc -static-libstdc++)
@@ -39,6 +44,8 @@ else()
   get_target_property(fmt_entetes fmt::fmt INTERFACE_INCLUDE_DIRECTORIES)
   target_include_directories(vandrake_tierces SYSTEM INTERFACE ${fmt_entetes})
   target_link_libraries(vandrake_tierces INTERFACE nlohmann_json::nlohmann_json)
+  add_library(vandrake_essais_principal INTERFACE)
+  target_link_libraries(vandrake_essais_principal INTERFACE GTest::gtest_main)
 endif()
 
 # fmt from its headers, its formatting engine compiled once rather than in every translation unit.

@@ -64,7 +64,7 @@ endfunction()
 function(vandrake_tests nom)
   cmake_parse_arguments(T "" "" "SOURCES;LIENS" ${ARGN})
   add_executable(${nom} ${T_SOURCES})
-  target_link_libraries(${nom} PRIVATE ${T_LIENS} vandrake_tierces GTest::gtest_main)
+  target_link_libraries(${nom} PRIVATE ${T_LIENS} vandrake_tierces vandrake_essais_principal)
   vandrake_reglages_essais(${nom})
   gtest_discover_tests(${nom} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES TIMEOUT 300)

@@ -23,6 +23,7 @@ struct Ecrivain {
   std::condition_variable signal;
   bool actif = false;
   bool fil = false;
+  bool filEnMarche = false;
   std::string attente;
   std::size_t enCours = 0; // bytes of the write under way
   std::size_t perdus = 0;
@@ -41,6 +42,8 @@ bool resteAEcrire(const Ecrivain& e) {
 
 void ecrireEnFond(Ecrivain& e) {
   std::unique_lock verrou(e.verrou);
+  e.filEnMarche = true;
+  e.signal.notify_all();
   for (;;) {
     e.signal.wait(verrou, [&] { return !e.attente.empty() || e.perdus > 0; });
     std::string lot = std::move(e.attente);
@@ -81,11 +84,13 @@ void ecrireErreur(std::string_view octets) {
 
 ErreursSansAttente::ErreursSansAttente() {
   Ecrivain& e = ecrivain();
-  const std::lock_guard verrou(e.verrou);
+  std::unique_lock verrou(e.verrou);
   e.actif = true;
   if (!e.fil) {
     std::thread(ecrireEnFond, std::ref(e)).detach();
     e.fil = true;
+    // Under Wine a process that ends while one of its threads is still starting dies of SIGSEGV.
+    e.signal.wait(verrou, [&] { return e.filEnMarche; });
   }
 }
 
