@@ -314,11 +314,9 @@ Statut Verrou::relacher() {
 }
 
 // A rename opens the file for its deletion, which a holder sharing that (as FichierAjout does)
-// allows; MoveFileExW when the rename by handle fails, for its error.
+// allows; `ecart` is beside it, on its volume.
 Statut retirerFichierTenu(std::string_view chemin, std::string_view ecart) {
-  const std::wstring nom = large(chemin);
-  if (!windows::renommerSansRemplacer(nom, windows::nomPropre(ecart)) &&
-      !MoveFileExW(nom.c_str(), large(ecart).c_str(), 0)) {
+  if (!windows::renommerSansRemplacer(large(chemin), windows::nomPropre(ecart))) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
       return {};

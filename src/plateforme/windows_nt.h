@@ -40,7 +40,7 @@ Resultat<std::optional<FILE_NETWORK_OPEN_INFORMATION>> attributsComplets(std::st
 std::wstring nomPropre(std::string_view chemin);
 
 // Renames a file on its volume through a handle of it, refusing to replace what the target names;
-// false on failure.
+// false on failure, with GetLastError() set.
 bool renommerSansRemplacer(const std::wstring& source, const std::wstring& cible);
 
 // One read or write at `position` of a file opened for synchronous access, with no completion to
