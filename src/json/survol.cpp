@@ -147,14 +147,8 @@ std::optional<std::string> decodeSimple(std::string_view litteral) {
 
 } // namespace
 
-// An escape is longer than what it stands for: a literal of another length with none is another
-// name.
-bool nomme(std::string_view litteral, std::string_view cle) {
-  if (litteral.size() == cle.size() + 2 && litteral.substr(1, cle.size()) == cle) {
-    return true;
-  }
-  return litteral.size() > cle.size() + 2 && litteral.find('\\') != std::string_view::npos &&
-         texteDuLitteral(litteral) == cle;
+bool detail::nommeEchappe(std::string_view litteral, std::string_view cle) {
+  return litteral.find('\\') != std::string_view::npos && texteDuLitteral(litteral) == cle;
 }
 
 std::optional<std::string_view> membreBrut(std::string_view objet, std::string_view cle) {

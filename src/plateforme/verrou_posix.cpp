@@ -176,12 +176,24 @@ void FichierVerrouille::fermer() {
   }
 }
 
+namespace {
+
+// The file is read at each request it guards, and written since: each read would update its access
+// time (as relatime does), an inode written to the file system's journal. Only the file's owner
+// may open it without; another user's file is opened as it is.
+int ouvrirSansAcces(const std::string& nom, int drapeaux) {
+  const int d = ::open(nom.c_str(), drapeaux | O_NOATIME, 0644);
+  return d >= 0 || errno != EPERM ? d : ::open(nom.c_str(), drapeaux, 0644);
+}
+
+} // namespace
+
 // Locks of the open file description (not of the process): two opens of one process exclude each
 // other, and closing another descriptor of the file frees nothing.
 Resultat<std::optional<FichierPartage>> FichierPartage::ouvrir(std::string_view chemin,
                                                                bool creer) {
   const std::string nom(chemin);
-  const int d = ::open(nom.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (creer ? O_CREAT : 0), 0644);
+  const int d = ouvrirSansAcces(nom, O_RDWR | O_CLOEXEC | O_NOFOLLOW | (creer ? O_CREAT : 0));
   if (d < 0) {
     if (errno == ENOENT && !creer) {
       return std::optional<FichierPartage>();

@@ -626,9 +626,8 @@ void Societe::oublierIndex(std::string_view nom) {
 
 std::span<const std::size_t> Societe::positions(std::string_view nom, std::string_view champ,
                                                 std::string_view cle) {
-  const Index& i = index(nom, champ);
-  auto it = i.find(cle);
-  return it == i.end() ? std::span<const std::size_t>() : it->second.vue();
+  const Positions* p = index(nom, champ).trouver(cle);
+  return p == nullptr ? std::span<const std::size_t>() : p->vue();
 }
 
 const Json* Societe::trouver(std::string_view nom, std::string_view champ, std::string_view cle) {
@@ -821,8 +820,8 @@ void Societe::placer(std::string_view nom, std::optional<std::size_t> ou, Json e
     // The replaced record leaves the indexes first.
     for (auto it = debut; deLaTable(it); ++it) {
       if (std::optional<std::string> valeur = table.cle(position, it->first.second)) {
-        if (auto cle = it->second.find(*valeur); cle != it->second.end()) {
-          cle->second.retirer(position);
+        if (Positions* p = it->second.trouver(*valeur)) {
+          p->retirer(position);
         }
       }
     }

@@ -10,12 +10,12 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "plateforme/journal.h"
 #include "simulateur/definitions.h"
 #include "simulateur/fautes.h"
+#include "simulateur/index_textes.h"
 #include "simulateur/table.h"
 
 namespace vandrake::simulateur {
@@ -95,11 +95,6 @@ public:
   struct Disque;
 
 private:
-  // Lookups by a text without a copy of it.
-  struct HachageTexte {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   struct OrdreTableChamp {
     using is_transparent = void;
     template <class A, class B> bool operator()(const A& a, const B& b) const {
@@ -119,7 +114,7 @@ private:
     bool une_ = false;                   // seule_ is the only position
     std::vector<std::size_t> plusieurs_; // every position, once there are two
   };
-  using Index = std::unordered_map<std::string, Positions, HachageTexte, std::equal_to<>>;
+  using Index = IndexTextes<Positions>;
   struct Ecrivain;
 
   Societe(std::string chemin, nlohmann::json donnees, std::vector<Regle> regles);

@@ -66,7 +66,8 @@ class LectureSociete : public json::detail::ConstructionArbre {
 public:
   using Textes = std::map<std::string, Table::Textes, std::less<>>;
 
-  LectureSociete(Json& racine, Textes& textes) : ConstructionArbre(racine), textes_(textes) {}
+  LectureSociete(Json& racine, Textes& textes, std::vector<Table::MembreLu>& membres)
+      : ConstructionArbre(racine), textes_(textes), membres_(membres) {}
 
   bool key(std::string& cle) {
     if (niveaux_ == 1) {
@@ -106,11 +107,11 @@ public:
 
   bool brut() const { return enCours_ != nullptr && niveaux_ == 3; }
   Releve verification() {
-    premier_ = static_cast<std::uint32_t>(enCours_->membres.size());
-    return Releve(profondeurMax - niveaux_, enCours_->membres);
+    premier_ = static_cast<std::uint32_t>(membres_.size());
+    return Releve(profondeurMax - niveaux_, membres_);
   }
   bool valeurBrute(std::string_view texte, const Releve&) {
-    const auto nombre = static_cast<std::uint32_t>(enCours_->membres.size()) - premier_;
+    const auto nombre = static_cast<std::uint32_t>(membres_.size()) - premier_;
     enCours_->enregistrements.push_back({texte, premier_, nombre});
     return true;
   }
@@ -125,6 +126,7 @@ private:
   }
 
   Textes& textes_;
+  std::vector<Table::MembreLu>& membres_; // of every table's records
   int niveaux_ = 0;
   std::string moitie_;               // the member of the root being read, when it may hold tables
   bool dansMoitie_ = false;          // in that member, an object
@@ -146,7 +148,8 @@ Table::Table(Json liste) {
 
 Table::Table(std::shared_ptr<const std::string> source, Textes textes)
     : source_(std::move(source)), membres_(std::move(textes.membres)) {
-  fiches_.reserve(textes.enregistrements.size());
+  // Room for the records a session adds, without moving those read.
+  fiches_.reserve(textes.enregistrements.size() + textes.enregistrements.size() / 4);
   for (const Lu& lu : textes.enregistrements) {
     fiches_.push_back({.lu = lu.texte, .premier = lu.premier, .nombre = lu.nombre});
   }
@@ -182,8 +185,8 @@ std::optional<std::string_view> Table::membre(const Fiche& fiche, std::string_vi
   }
   std::optional<std::string_view> trouve;
   for (std::uint32_t m = fiche.premier; m < fiche.premier + fiche.nombre; ++m) {
-    if (json::nomme(membres_[m].cle, champ)) {
-      trouve = membres_[m].valeur;
+    if (json::nomme((*membres_)[m].cle, champ)) {
+      trouve = (*membres_)[m].valeur;
     }
   }
   return trouve;
@@ -243,7 +246,11 @@ void Table::oublier() {
 std::optional<ContenuSociete> lireSociete(std::shared_ptr<const std::string> texte) {
   ContenuSociete contenu;
   LectureSociete::Textes textes;
-  LectureSociete lecture(contenu.donnees, textes);
+  auto membres = std::make_shared<std::vector<Table::MembreLu>>();
+  // An indented file gives a member about every 40 bytes: room for them at once, rather than
+  // moving them as they grow.
+  membres->reserve(texte->size() / 32);
+  LectureSociete lecture(contenu.donnees, textes, *membres);
   if (json::detail::LectureStricte(*texte, lecture).lire() != json::detail::IssueStricte::lue) {
     // What the strict reader leaves to the library is read whole, its records as trees.
     contenu.donnees = Json::parse(*texte, nullptr, false);
@@ -258,6 +265,7 @@ std::optional<ContenuSociete> lireSociete(std::shared_ptr<const std::string> tex
   }
   extraireTables(contenu.donnees, contenu.tables);
   for (auto& [nom, enregistrements] : textes) {
+    enregistrements.membres = membres;
     contenu.tables[nom] = Table(texte, std::move(enregistrements));
   }
   return contenu;

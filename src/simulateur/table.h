@@ -31,9 +31,10 @@ public:
     std::uint32_t premier = 0;
     std::uint32_t nombre = 0;
   };
+  // The records of one table, and the members read with them, which the tables of one file share.
   struct Textes {
     std::vector<Lu> enregistrements;
-    std::vector<MembreLu> membres;
+    std::shared_ptr<const std::vector<MembreLu>> membres;
   };
 
   Table() = default;
@@ -104,7 +105,7 @@ private:
   std::optional<std::string_view> membre(const Fiche& fiche, std::string_view champ) const;
 
   std::shared_ptr<const std::string> source_;
-  std::vector<MembreLu> membres_;
+  std::shared_ptr<const std::vector<MembreLu>> membres_;
   std::vector<Fiche> fiches_;
   mutable std::vector<std::size_t> construits_; // the records with a tree, to drop
 };
