@@ -297,16 +297,62 @@ template <typename Entier> void ajouterEntier(std::string& sortie, Entier n) {
                 std::to_chars(chiffres.data(), chiffres.data() + chiffres.size(), n).ptr);
 }
 
+// A text of ASCII in JSON, as dump() writes it: its controls escaped, DEL as it is. False, with
+// nothing written, for a text beyond ASCII, which the library's serializer checks as UTF-8.
+bool ajouterAsciiJson(std::string& sortie, std::string_view texte) {
+  if (std::any_of(texte.begin(), texte.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return false;
+  }
+  static constexpr std::string_view chiffres = "0123456789abcdef";
+  sortie += '"';
+  for (const char c : texte) {
+    switch (c) {
+    case '"':
+      sortie += "\\\"";
+      break;
+    case '\\':
+      sortie += "\\\\";
+      break;
+    case '\b':
+      sortie += "\\b";
+      break;
+    case '\f':
+      sortie += "\\f";
+      break;
+    case '\n':
+      sortie += "\\n";
+      break;
+    case '\r':
+      sortie += "\\r";
+      break;
+    case '\t':
+      sortie += "\\t";
+      break;
+    default:
+      if (static_cast<unsigned char>(c) < 0x20) {
+        sortie += "\\u00";
+        sortie += chiffres[static_cast<unsigned char>(c) >> 4];
+        sortie += chiffres[static_cast<unsigned char>(c) & 0xF];
+      } else {
+        sortie += c;
+      }
+    }
+  }
+  sortie += '"';
+  return true;
+}
+
 // A text in JSON, as dump() writes it: names of tables and fields, printable ASCII, quoted as
 // they are without the cost of a serializer.
 void ajouterTexteJson(std::string& sortie, std::string_view texte) {
-  if (!texteSimple(texte)) {
+  if (texteSimple(texte)) {
+    sortie += '"';
+    sortie += texte;
+    sortie += '"';
+  } else if (!ajouterAsciiJson(sortie, texte)) {
     sortie += Json(texte).dump();
-    return;
   }
-  sortie += '"';
-  sortie += texte;
-  sortie += '"';
 }
 
 // A record's field, null when it has none.
@@ -673,8 +719,8 @@ std::string_view Societe::membreJson(std::string_view cle, const Json& valeur) {
   return std::string_view(operations_).substr(debut);
 }
 
-// The bytes of dump(): objects, lists, texts of plain ASCII, booleans and integers written here,
-// the rest (other texts, floating numbers) by the library's serializer.
+// The bytes of dump(): objects, lists, texts of ASCII, booleans and integers written here, the rest
+// (other texts, floating numbers) by the library's serializer.
 void Societe::ecrireJson(const Json& valeur) {
   switch (valeur.type()) {
   case Json::value_t::object: {
@@ -706,6 +752,8 @@ void Societe::ecrireJson(const Json& valeur) {
       operations_ += '"';
       operations_ += texte;
       operations_ += '"';
+      return;
+    } else if (ajouterAsciiJson(operations_, texte)) {
       return;
     }
     break;

@@ -110,17 +110,18 @@ TEST_F(Journal, UnEnregistrementVaAuJournalEtLaSocieteRelueLeRetrouve) {
 // Another holder's lock is waited for as long as the company allows, at the opening and at a
 // commit, then refused with its cause; once released, both go through.
 // A journal line holds each record as dump() writes it, whatever its values: texts to escape or
-// beyond ASCII, numbers of every kind, nested values, keys beyond ASCII.
+// beyond ASCII, numbers of every kind, nested values, keys to escape or beyond ASCII.
 TEST_F(Journal, UneLigneTientLesEnregistrementsCommeDumpLesEcrit) {
   poser(base);
   const std::vector<Json> enregistrements = {
-      {{"Identite", "Durand"}, {"Nom", "a\"b\\c\x01\x1f\x7f\t\n"}, {"Vendeur", true}},
+      {{"Identite", "Durand"}, {"Nom", "a\"b\\c\x01\x1f\x7f\t\n\b\f\r/"}, {"Vendeur", true}},
       {{"Identite", "Dupr\xC3\xA9"}, {"Nom", "\xE2\x82\xAC \xF0\x9F\x98\x80"}, {"Note", nullptr}},
       {{"Identite", "N"},
        {"Nombres",
         {-5, 0, 18446744073709551615u, 1.5, -0.0, 1e300, 0.1, -9223372036854775807 - 1}}},
       {{"Identite", "I"},
-       {"infoLibres", {{"cl\xC3\xA9", {1, "x", nullptr, Json::object(), Json::array()}}}}},
+       {"infoLibres",
+        {{"cl\xC3\xA9", {1, "x", nullptr, Json::object(), Json::array()}}, {"k\x01\"\\", 2}}}},
   };
   auto s = ouvrir();
   for (const Json& e : enregistrements) {
