@@ -12,8 +12,9 @@ namespace vandrake::json {
 std::optional<std::string_view> membreBrut(std::string_view objet, std::string_view cle);
 
 namespace detail {
+// Whether a literal longer than the name names it through its escapes.
 bool nommeEchappe(std::string_view litteral, std::string_view cle);
-}
+} // namespace detail
 
 // Whether a key's literal (quotes included) names `cle`. An escape is longer than what it stands
 // for: a literal of the name's length is the name or another, and a longer one names it only

@@ -343,14 +343,21 @@ bool ajouterAsciiJson(std::string& sortie, std::string_view texte) {
   return true;
 }
 
-// A text in JSON, as dump() writes it: names of tables and fields, printable ASCII, quoted as
-// they are without the cost of a serializer.
+// A text in JSON as dump() writes it, without the cost of a serializer: printable ASCII (names of
+// tables and fields) quoted as it is, other ASCII escaped. False, with nothing written, beyond
+// ASCII.
+bool ajouterTexteDirect(std::string& sortie, std::string_view texte) {
+  if (!texteSimple(texte)) {
+    return ajouterAsciiJson(sortie, texte);
+  }
+  sortie += '"';
+  sortie += texte;
+  sortie += '"';
+  return true;
+}
+
 void ajouterTexteJson(std::string& sortie, std::string_view texte) {
-  if (texteSimple(texte)) {
-    sortie += '"';
-    sortie += texte;
-    sortie += '"';
-  } else if (!ajouterAsciiJson(sortie, texte)) {
+  if (!ajouterTexteDirect(sortie, texte)) {
     sortie += Json(texte).dump();
   }
 }
@@ -748,12 +755,7 @@ void Societe::ecrireJson(const Json& valeur) {
     return;
   }
   case Json::value_t::string:
-    if (const auto& texte = valeur.get_ref<const std::string&>(); texteSimple(texte)) {
-      operations_ += '"';
-      operations_ += texte;
-      operations_ += '"';
-      return;
-    } else if (ajouterAsciiJson(operations_, texte)) {
+    if (ajouterTexteDirect(operations_, valeur.get_ref<const std::string&>())) {
       return;
     }
     break;
